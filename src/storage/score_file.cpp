@@ -1,0 +1,180 @@
+#include "storage/score_file.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "platform/platform.h"
+#include "window/form1.h"
+#include "window/num_text.h"
+
+namespace drovik {
+
+namespace {
+
+constexpr char kSeparator = '\x02';
+constexpr int kEntries = 5;
+// Added to the score sum before it is written, taken off again when it is read.
+constexpr int16_t kCheckOffset = 7919;
+// A number with more integer digits is far outside the 32-bit range, with or without the offset.
+constexpr int kMaxIntegerDigits = 12;
+// An exponent this large already pushes any number out of range or to zero.
+constexpr int64_t kExponentLimit = int64_t{1} << 40;
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+bool FitsInt32(int64_t value) {
+  return value >= std::numeric_limits<int32_t>::min() &&
+         value <= std::numeric_limits<int32_t>::max();
+}
+
+// Written in full even beyond 32 bits. A table read from a file has a sum within 32 bits and so
+// comes back whole from the file it is saved to; only a game over in a table of edited, huge
+// scores can push the sum beyond, and the next load then reports the file as damaged.
+std::string CheckText(int64_t value) {
+  std::string text = value >= 0 ? " " : "";
+  text += std::to_string(value);
+  return text;
+}
+
+size_t DigitRun(std::string_view text, size_t from) {
+  size_t end = from;
+  while (end < text.size() && IsDigit(text[end])) ++end;
+  return end - from;
+}
+
+}  // namespace
+
+std::optional<int64_t> LeadingNumber(std::string_view text) {
+  size_t at = 0;
+  while (at < text.size() && text[at] == ' ') ++at;
+  bool negative = false;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
+  const std::string_view whole = text.substr(at, DigitRun(text, at));
+  at += whole.size();
+  std::string_view fraction;
+  if (at < text.size() && text[at] == '.') {
+    fraction = text.substr(at + 1, DigitRun(text, at + 1));
+    at += 1 + fraction.size();
+  }
+  if (whole.empty() && fraction.empty()) return 0;
+
+  int64_t exponent = 0;
+  if (at < text.size() && (text[at] == 'E' || text[at] == 'e')) {
+    size_t digitsAt = at + 1;
+    bool negativeExponent = false;
+    if (digitsAt < text.size() && (text[digitsAt] == '+' || text[digitsAt] == '-'))
+      negativeExponent = text[digitsAt++] == '-';
+    // An "E" without digits after it is not an exponent; the number ends before it.
+    for (size_t i = digitsAt; i < text.size() && IsDigit(text[i]); ++i)
+      exponent = std::min(exponent * 10 + (text[i] - '0'), kExponentLimit);
+    if (negativeExponent) exponent = -exponent;
+  }
+
+  // The digits of whole and fraction read as one string, with the point `point` digits in.
+  const auto total = static_cast<int64_t>(whole.size() + fraction.size());
+  const auto digitAt = [&](int64_t i) -> int {
+    if (i < 0 || i >= total) return 0;
+    const auto u = static_cast<size_t>(i);
+    return (u < whole.size() ? whole[u] : fraction[u - whole.size()]) - '0';
+  };
+  int64_t first = 0;
+  while (first < total && digitAt(first) == 0) ++first;
+  if (first == total) return 0;
+  const int64_t point = static_cast<int64_t>(whole.size()) + exponent;
+  if (point - first > kMaxIntegerDigits) return std::nullopt;
+
+  int64_t magnitude = 0;
+  for (int64_t i = first; i < point; ++i) magnitude = magnitude * 10 + digitAt(i);
+  // Round on what follows the point: the first fraction digit, and whether anything non-zero
+  // follows a 5. A point before the first digit means a fraction below one tenth.
+  const int firstFraction = point >= 0 ? digitAt(point) : 0;
+  bool roundUp = firstFraction > 5;
+  if (firstFraction == 5) {
+    bool beyondHalf = false;
+    for (int64_t i = point + 1; i < total && !beyondHalf; ++i) beyondHalf = digitAt(i) != 0;
+    roundUp = beyondHalf || magnitude % 2 == 1;
+  }
+  if (roundUp) ++magnitude;
+  return negative ? -magnitude : magnitude;
+}
+
+std::string ScoreFileBytes(const HighScoreTable& table) {
+  std::string plain;
+  int64_t sum = 0;
+  for (int i = 1; i <= kEntries; ++i) {
+    sum += table.topScore[i];
+    plain += NumText(table.topScore[i]);
+    plain += kSeparator;
+    plain += table.topStamp[i];
+    plain += kSeparator;
+    plain += table.topName[i];
+    plain += kSeparator;
+  }
+  plain += CheckText(sum + kCheckOffset);
+  return ScrambleDigits(plain) + "\r\n";
+}
+
+LoadOutcome ParseScoreFile(std::string_view bytes, HighScoreTable& table) {
+  const auto fail = [&table](LoadOutcome outcome) {
+    for (int i = 1; i <= kEntries; ++i) ClearEntry(table, i);
+    return outcome;
+  };
+
+  // The first line is the stored line, all of it: a comma or a double quote in a name is kept.
+  const size_t start = std::min(bytes.find_first_not_of(' '), bytes.size());
+  const size_t end = std::min(bytes.find_first_of("\r\n", start), bytes.size());
+  if (end == start) return fail(LoadOutcome::Damaged);
+  const std::string plain = UnscrambleDigits(bytes.substr(start, end - start));
+
+  std::string_view rest = plain;
+  const auto takeField = [&rest](std::string_view& field) {
+    const size_t at = rest.find(kSeparator);
+    if (at == std::string_view::npos) return false;
+    field = rest.substr(0, at);
+    rest.remove_prefix(at + 1);
+    return true;
+  };
+  int64_t sum = 0;
+  for (int i = 1; i <= kEntries; ++i) {
+    std::string_view score, stamp, name;
+    if (!takeField(score) || !takeField(stamp) || !takeField(name))
+      return fail(LoadOutcome::Damaged);
+    const std::optional<int64_t> value = LeadingNumber(score);
+    if (!value || !FitsInt32(*value)) return fail(LoadOutcome::Damaged);
+    table.topScore[i] = static_cast<int32_t>(*value);
+    table.topStamp[i] = stamp;
+    table.topName[i] = name;
+    sum += *value;
+  }
+  const std::optional<int64_t> check = LeadingNumber(rest);
+  if (!check || !FitsInt32(*check - kCheckOffset) || !FitsInt32(sum))
+    return fail(LoadOutcome::Damaged);
+  if (*check - kCheckOffset != sum) return fail(LoadOutcome::Mismatch);
+  return LoadOutcome::Ok;
+}
+
+void LoadScores(Platform& platform, HighScoreTable& table, const std::string& path) {
+  const FileReadResult file = platform.ReadFile(path, kMaxScoreFileBytes);
+  // Read aside, so that the table keeps its entries while the player reads a message.
+  HighScoreTable read;
+  const LoadOutcome outcome = file.status == FileReadResult::Status::Ok
+                                  ? ParseScoreFile(file.bytes, read)
+                                  : LoadOutcome::Damaged;
+  if (outcome == LoadOutcome::Ok) {
+    table = std::move(read);
+    return;
+  }
+  platform.MessageBox(outcome == LoadOutcome::Mismatch ? kMismatchMessage : kDamageMessage,
+                      kAppTitle);
+  for (int i = 1; i <= kEntries; ++i) ClearEntry(table, i);
+}
+
+void SaveScores(Platform& platform, const HighScoreTable& table, const std::string& path) {
+  const std::string why = platform.WriteFileAtomically(path, ScoreFileBytes(table));
+  // The game goes on: the table stays in memory and the next game over tries again.
+  if (!why.empty()) platform.MessageBox(std::string(kSaveFailedMessage) + "\r" + why, kAppTitle);
+}
+
+}  // namespace drovik

@@ -1,0 +1,211 @@
+// The end of a run: the result screen, the name, the save, and the Escape key.
+#include <fstream>
+#include <sstream>
+
+#include "results/game_over.h"
+#include "results/score_code.h"
+#include "storage/score_file.h"
+#include "support/game_fixture.h"
+#include "window/num_text.h"
+
+namespace drovik::test {
+namespace {
+
+class GameOverTest : public GameTest {
+ protected:
+  GameOverTest() {
+    form.Load();
+    form.Paint();
+    platform.log.clear();
+  }
+  void FillTable(std::initializer_list<int32_t> scores) {
+    int i = 1;
+    for (int32_t s : scores) {
+      table.topScore[i] = s;
+      table.topName[i] = "P" + std::to_string(i);
+      table.topStamp[i] = "S" + std::to_string(i);
+      ++i;
+    }
+  }
+  // What the sequence did that a player sees or keeps, in order; persistent copies left out.
+  std::vector<std::string> Sequence() const {
+    std::vector<std::string> steps;
+    std::string previous;
+    for (const std::string& line : platform.log) {
+      const bool seen = line.rfind("DrawText@", 0) == 0 || line == "Beep" ||
+                        line.rfind("InputBox", 0) == 0 || line.rfind("WriteFile", 0) == 0 ||
+                        line.rfind("ShowCursor", 0) == 0;
+      if (seen && line != previous) steps.push_back(line);
+      previous = line;
+    }
+    return steps;
+  }
+  std::string SavedBytes() const {
+    std::ifstream in(ScoreFile(), std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+};
+
+TEST_F(GameOverTest, ARankedScoreGetsTheWholeSequenceInOrder) {
+  FillTable({900, 700, 700, 300, 0});
+  run.score = 698;
+  platform.inputAnswers = {"Kai"};
+  GameOver(form);
+  const std::string code = MakeScoreCode(700);
+  const std::vector<std::string> expected = {"ShowCursor(1)=1",
+                                             "DrawText@100,100:Score  700   ( Best  900 )",
+                                             "Beep",
+                                             "DrawText@100,120:Lank in !  :  4th",
+                                             "DrawText@100,140:Good!   Lank:C",
+                                             "DrawText@100,160:Password : " + code,
+                                             "InputBox(You did it!)",
+                                             "WriteFileAtomically(" + ScoreFile() + ")"};
+  EXPECT_EQ(Sequence(), expected);
+  EXPECT_EQ(run.score, 700);
+  ASSERT_EQ(platform.inputBoxes.size(), 1u);
+  EXPECT_EQ(platform.inputBoxes[0].text, "Entry your name!\rYou're No. 4\r\rCurrent score: 700");
+  EXPECT_EQ(table.topName[4], "Kai");
+  EXPECT_EQ(table.topName[5], "P4");
+  EXPECT_TRUE(platform.boxes.empty());
+  // What was saved is what the table holds.
+  HighScoreTable loaded;
+  EXPECT_EQ(ParseScoreFile(SavedBytes(), loaded), LoadOutcome::Ok);
+  EXPECT_EQ(loaded.topName, table.topName);
+  EXPECT_EQ(loaded.topScore, table.topScore);
+}
+
+TEST_F(GameOverTest, AnUnrankedScoreGetsNoRankLineNoDialogButIsStillSaved) {
+  FillTable({900, 800, 700, 600, 500});
+  run.score = 40;
+  GameOver(form);
+  const std::vector<std::string> expected = {"ShowCursor(1)=1",
+                                             "DrawText@100,100:Score  42   ( Best  900 )",
+                                             "Beep",
+                                             "DrawText@100,120:Too bad!   Lank:D--",
+                                             "DrawText@100,160:Password : " + MakeScoreCode(42),
+                                             "WriteFileAtomically(" + ScoreFile() + ")"};
+  EXPECT_EQ(Sequence(), expected);
+  EXPECT_FALSE(SavedBytes().empty());
+}
+
+TEST_F(GameOverTest, TheBestScoreIsReadAfterTheInsertion) {
+  struct Case {
+    std::initializer_list<int32_t> table;
+    int16_t score;
+    std::string scoreLine, rankLine;
+  };
+  for (const Case& c :
+       {Case{{0, 0, 0, 0, 0}, 3, "Score  5   ( Best  5 )", "High Score !  :  1st"},
+        Case{{500, 100, 0, 0, 0}, 498, "Score  500   ( Best  500 )", "Lank in !  :  2nd"}}) {
+    FillTable(c.table);
+    run.score = c.score;
+    platform.log.clear();
+    GameOver(form);
+    const std::vector<std::string> texts = TextsDrawn();
+    EXPECT_EQ(texts[0], "100,100:" + c.scoreLine);
+    EXPECT_EQ(texts[2], "100,120:" + c.rankLine);
+  }
+}
+
+TEST_F(GameOverTest, TheResultScreenIsKept) {
+  run.score = 10;
+  GameOver(form);
+  EXPECT_TRUE(form.persistent());
+  const Surface& kept = platform.PersistentSurface();
+  const Surface& shown = platform.VisibleSurface();
+  EXPECT_TRUE(std::equal(kept.pixels, kept.pixels + 450 * 300, shown.pixels));
+  EXPECT_NE(std::count(kept.pixels, kept.pixels + 450 * 300, 0xFFFFFFu), 0);
+}
+
+TEST_F(GameOverTest, VerdictsAtEveryBoundary) {
+  struct Case {
+    int32_t score;
+    const char* line;
+  };
+  for (const Case& c :
+       {Case{0, "Too bad!   Lank:D--"}, Case{80, "Too bad!   Lank:D--"},
+        Case{81, "Uncool..   Lank:D-"}, Case{150, "Uncool..   Lank:D-"},
+        Case{151, "Be more cool!   Lank:D"}, Case{7500, "You must be god!   Lank:SSS+"},
+        Case{7501, "You are Drovik master!   Lank:?"},
+        Case{8300, "You are Drovik master!   Lank:?"}, Case{8301, "You overed human!   Lank:?"},
+        Case{10000, "You overed human!   Lank:?"},
+        Case{10001, "See you again next Drovik3!   Lank:?"}, Case{580, "keep it!   Lank:C-"},
+        Case{581, "Good!   Lank:C"}, Case{801, "Good!   Lank:C+"}}) {
+    EXPECT_EQ(VerdictLine(c.score), c.line) << c.score;
+  }
+}
+
+TEST_F(GameOverTest, AnEmptyOrCancelledNameBecomesUnknown) {
+  struct Case {
+    std::string typed, stored;
+  };
+  for (const Case& c :
+       {Case{"", "Unknown"}, Case{"\t\r\n", "Unknown"}, Case{"Ann\tLee\r\n", "AnnLee"},
+        Case{" 名前 ", " 名前 "}, Case{"Smith, J. \"7\"", "Smith, J. \"7\""}}) {
+    ClearEntry(table, 1);
+    run.score = 100;
+    platform.inputAnswers = {c.typed};
+    GameOver(form);
+    EXPECT_EQ(table.topName[1], c.stored) << c.typed;
+  }
+}
+
+TEST(BonusTest, TheFinalScoreNeverWraps) {
+  struct Case {
+    int16_t before, after;
+  };
+  for (const Case& c : {Case{0, 2}, Case{-5, -3}, Case{32764, 32766}, Case{32765, 32767},
+                        Case{32766, 32767}, Case{32767, 32767}})
+    EXPECT_EQ(AddBonus(c.before), c.after) << c.before;
+}
+
+using EscapeTest = GameOverTest;
+
+TEST_F(EscapeTest, BeforeAnyRunScoresTwoAsksTheNameSavesAndEnds) {
+  platform.inputAnswers = {"Early"};
+  platform.Post(KeyDownEvent{27, 1});  // Shift is not looked at
+  EXPECT_THROW(platform.PumpEvents(), ProgramEnd);
+  EXPECT_EQ(platform.exitCode, 0);
+  EXPECT_EQ(run.score, 2);
+  EXPECT_EQ(table.topScore[1], 2);
+  EXPECT_EQ(table.topName[1], "Early");
+  const std::vector<std::string> texts = TextsDrawn();
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "100,140:Too bad!   Lank:D--"), texts.end());
+  EXPECT_EQ(platform.Count("WriteFileAtomically"), 1);
+  EXPECT_EQ(platform.log.back(), "EndNow(0)");
+}
+
+TEST_F(EscapeTest, AfterARunAddsTheBonusAgain) {
+  run.score = 50;  // a finished run's final score
+  platform.Post(KeyDownEvent{27});
+  EXPECT_THROW(platform.PumpEvents(), ProgramEnd);
+  EXPECT_EQ(run.score, 52);
+}
+
+TEST_F(EscapeTest, DuringARunEndsWithoutAnotherStep) {
+  int16_t scoreAtEscape = -1;
+  platform.onPump = [&](FakePlatform& p, int n) {
+    if (n == 30) {
+      scoreAtEscape = run.score;
+      p.Post(KeyDownEvent{27});
+    }
+  };
+  EXPECT_THROW(form.Click(MenuItem::Start), ProgramEnd);
+  EXPECT_EQ(run.score, scoreAtEscape + 2);
+  EXPECT_EQ(run.playing, 0);
+  EXPECT_EQ(platform.displayCount, 1);
+  EXPECT_FALSE(platform.clipped);
+  EXPECT_EQ(platform.Count("WriteFileAtomically"), 1);
+}
+
+TEST_F(EscapeTest, OtherKeysDoNothing) {
+  for (int16_t key : {int16_t{13}, int16_t{32}, int16_t{65}, int16_t{112}, int16_t{0}}) {
+    form.KeyDown(key, 0);
+  }
+  EXPECT_TRUE(platform.log.empty());
+}
+
+}  // namespace
+}  // namespace drovik::test

@@ -1,0 +1,101 @@
+// The Score and Ver. commands, Exit, and the grade labels.
+#include "results/score_list.h"
+#include "support/game_fixture.h"
+
+namespace drovik::test {
+namespace {
+
+TEST(GradeLabelTest, TheLastTestThatHoldsNamesTheGrade) {
+  struct Case {
+    int32_t score;
+    const char* label;
+  };
+  for (const Case& c : {Case{-7, "D-- "}, Case{0, "n/a"}, Case{1, "D-- "}, Case{80, "D-- "},
+                        Case{81, "D-  "}, Case{150, "D-  "}, Case{151, "D   "}, Case{3000, "A+  "},
+                        Case{3001, "A++ "}, Case{7000, "SSS "}, Case{7500, "SSS+"},
+                        Case{7501, "XS"}, Case{10000, "XS"}, Case{10001, "XS-MX"}}) {
+    EXPECT_EQ(GradeLabel(c.score), c.label) << c.score;
+  }
+}
+
+TEST(ScoreListTest, LinesUpEveryEntryUnderTheHeader) {
+  HighScoreTable table;
+  const struct {
+    int32_t score;
+    const char* stamp;
+    const char* name;
+  } entries[] = {{12345, "2026/12/16 15:00", "Ann"},
+                 {4321, "2026/12/15 09:30", "ボブ"},
+                 {7, "x", ""},
+                 {-12, "", "Edited"},
+                 {0, "", ""}};
+  for (int i = 1; i <= 5; ++i) {
+    table.topScore[i] = entries[i - 1].score;
+    table.topStamp[i] = entries[i - 1].stamp;
+    table.topName[i] = entries[i - 1].name;
+  }
+  EXPECT_EQ(ScoreListText(table),
+            "      得点        時間と日付       ランク     名前"
+            "\r 1-  12345 :  2026/12/16 15:00 : XS-MX  :  Ann"
+            "\r 2-  4321 :  2026/12/15 09:30 : S+    :  ボブ"
+            "\r 3-     7 :  x : D--   :  "
+            "\r 4-   -12 :   : D--   :  Edited"
+            "\r 5-     0 :   : n/a  :  ");
+}
+
+using CommandTest = GameTest;
+
+TEST_F(CommandTest, ScoreShowsTheListAndChangesNothing) {
+  table.topScore[1] = 500;
+  table.topName[1] = "Ann";
+  const HighScoreTable before = table;
+  form.Click(MenuItem::ScList);
+  ASSERT_EQ(platform.boxes.size(), 1u);
+  EXPECT_EQ(platform.boxes[0].title, "Score list");
+  EXPECT_EQ(platform.boxes[0].text, ScoreListText(before));
+  EXPECT_EQ(table.topName, before.topName);
+  EXPECT_EQ(table.topScore, before.topScore);
+}
+
+TEST_F(CommandTest, VerShowsThreeLines) {
+  form.Click(MenuItem::Ver);
+  ASSERT_EQ(platform.boxes.size(), 1u);
+  EXPECT_EQ(platform.boxes[0].title, "Drovik Version");
+  const std::string& text = platform.boxes[0].text;
+  EXPECT_EQ(text.rfind("Drovik Version 2.00\r", 0), 0u);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 2);
+  EXPECT_EQ(text.find('\n'), std::string::npos);
+}
+
+TEST_F(CommandTest, ABoxOpenedDuringARunHoldsItAndTheRunGoesOn) {
+  form.Load();
+  form.Paint();
+  int16_t scoreAtBox = -1;
+  platform.onPump = [&](FakePlatform& p, int n) {
+    if (n == 25) p.Post(ClickEvent{MenuItem::Ver});
+    if (n == 26 && scoreAtBox < 0) scoreAtBox = run.score;
+    if (scoreAtBox >= 0 && run.score == scoreAtBox + 2) form.hitFlag = 1;
+  };
+  form.Click(MenuItem::Start);
+  EXPECT_EQ(platform.boxes.size(), 1u);
+  EXPECT_GE(scoreAtBox, 0);
+  EXPECT_EQ(run.score, scoreAtBox + 2 + 2);
+}
+
+TEST_F(CommandTest, ExitEndsTheProgramEvenDuringARunWithoutSaving) {
+  form.Load();
+  form.Paint();
+  platform.onPump = [&](FakePlatform& p, int n) {
+    if (n == 10) p.Post(ClickEvent{MenuItem::Ext});
+  };
+  EXPECT_THROW(form.Click(MenuItem::Start), ProgramEnd);
+  EXPECT_EQ(platform.exitCode, 0);
+  EXPECT_EQ(platform.Count("WriteFileAtomically"), 0);
+  EXPECT_TRUE(platform.boxes.empty());
+  // Closing the window from its frame is the same.
+  platform.Post(CloseEvent{});
+  EXPECT_THROW(platform.PumpEvents(), ProgramEnd);
+}
+
+}  // namespace
+}  // namespace drovik::test
