@@ -1,0 +1,42 @@
+// The cost of one play step, headless: scroll passes, mark, obstacles and score, at the slowest
+// and the fastest speed of the difficulty table.
+#include <benchmark/benchmark.h>
+
+#include "play/play_loop.h"
+#include "support/fake_platform.h"
+#include "window/form1.h"
+
+namespace drovik {
+namespace {
+
+// The fake without its call log, so that only the game's own work is measured.
+class QuietPlatform : public test::FakePlatform {
+ public:
+  void BitBlt(Surface& dst, int32_t x, int32_t y, int32_t width, int32_t height, Surface& src,
+              int32_t srcX, int32_t srcY, uint32_t rop) override {
+    SoftwareBitBlt(dst, x, y, width, height, src, srcX, srcY, rop);
+  }
+};
+
+void BM_PlayStep(benchmark::State& state) {
+  QuietPlatform platform;
+  RunState run;
+  HighScoreTable table;
+  Form1 form(platform, run, table);
+  platform.Attach(&form);
+  form.Load();
+  form.SetPersistent(false);
+  run.scrollRate = static_cast<int16_t>(state.range(0) + 1);
+  run.obstacleRadius = 10;
+  run.markX = 225;
+  run.markY = 220;
+  for (auto _ : state) {
+    run.score = 1;  // keeps the progress print out of the measurement
+    PlayStep(form);
+  }
+  state.counters["passes"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_PlayStep)->Arg(6)->Arg(11)->Arg(16)->Arg(21)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace drovik
