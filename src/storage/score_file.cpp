@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "platform/platform.h"
-#include "window/form1.h"
+#include "window/app_title.h"
 #include "window/num_text.h"
 
 namespace drovik {

@@ -9,11 +9,10 @@
 
 #include "platform/platform.h"
 #include "results/high_score_table.h"
+#include "window/app_title.h"
 #include "window/run_state.h"
 
 namespace drovik {
-
-inline constexpr const char* kAppTitle = "Drovik";
 
 class Form1 : public WindowEvents {
  public:
