@@ -1,0 +1,166 @@
+#include "platform/qt/game_window.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "platform/qt/window_icon.h"
+
+namespace drovik::qt {
+
+namespace {
+
+constexpr const char* kCaption = "Drovik";
+
+struct MenuEntry {
+  MenuItem item;
+  const char* caption;
+};
+constexpr MenuEntry kMenu[] = {{MenuItem::Start, "Start"},
+                               {MenuItem::ScList, "Score"},
+                               {MenuItem::Ext, "Exit"},
+                               {MenuItem::Ver, "Ver."}};
+
+struct KeyName {
+  int qtKey;
+  int16_t windowsKey;
+};
+constexpr KeyName kKeys[] = {
+    {Qt::Key_Escape, 27},   {Qt::Key_Return, 13}, {Qt::Key_Enter, 13},  {Qt::Key_Space, 32},
+    {Qt::Key_Backspace, 8}, {Qt::Key_Tab, 9},     {Qt::Key_Shift, 16},  {Qt::Key_Control, 17},
+    {Qt::Key_Alt, 18},      {Qt::Key_Left, 37},   {Qt::Key_Up, 38},     {Qt::Key_Right, 39},
+    {Qt::Key_Down, 40},     {Qt::Key_Insert, 45}, {Qt::Key_Delete, 46},
+};
+
+int16_t MouseButtons(Qt::MouseButtons buttons) {
+  return static_cast<int16_t>((buttons & Qt::LeftButton ? 1 : 0) |
+                              (buttons & Qt::RightButton ? 2 : 0) |
+                              (buttons & Qt::MiddleButton ? 4 : 0));
+}
+
+}  // namespace
+
+int16_t WindowsKeyCode(int qtKey) {
+  // Letters and digits carry the same codes in both systems.
+  if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9))
+    return static_cast<int16_t>(qtKey);
+  if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24)
+    return static_cast<int16_t>(112 + (qtKey - Qt::Key_F1));
+  for (const KeyName& k : kKeys)
+    if (k.qtKey == qtKey) return k.windowsKey;
+  return 0;
+}
+
+int16_t ShiftState(Qt::KeyboardModifiers modifiers) {
+  return static_cast<int16_t>((modifiers & Qt::ShiftModifier ? 1 : 0) |
+                              (modifiers & Qt::ControlModifier ? 2 : 0) |
+                              (modifiers & Qt::AltModifier ? 4 : 0));
+}
+
+FieldView::FieldView(const Surface& surface, EventSink sink, QWidget* parent)
+    : QWidget(parent),
+      // The image shares the surface's memory, so presenting never copies the playfield first.
+      image_(reinterpret_cast<uchar*>(surface.pixels), surface.width, surface.height,
+             static_cast<qsizetype>(surface.stride) * 4, QImage::Format_RGB32),
+      sink_(std::move(sink)) {
+  setFixedSize(surface.width, surface.height);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+}
+
+void FieldView::Present() {
+  presenting_ = true;
+  repaint();
+  presenting_ = false;
+}
+
+void FieldView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  // The device pixel ratio is whole, so each surface pixel becomes a square block of device
+  // pixels; smoothing would blur the one-pixel lane and the marks.
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  painter.drawImage(rect(), image_);
+  // The game hears of the window system's paints, not of its own presenting.
+  if (!painted_ || !presenting_) sink_(PaintEvent{});
+  painted_ = true;
+}
+
+void FieldView::mouseMoveEvent(QMouseEvent* event) {
+  const QPointF at = event->position();
+  sink_(MouseMoveEvent{MouseButtons(event->buttons()), ShiftState(event->modifiers()),
+                       static_cast<float>(at.x()), static_cast<float>(at.y())});
+}
+
+GameWindow::GameWindow(const Surface& visible, EventSink sink) : sink_(std::move(sink)) {
+  setWindowTitle(kCaption);
+  setWindowIcon(MakeWindowIcon());
+  // A fixed single border: no maximize button and no resizing.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+
+  QMenuBar* bar = menuBar();
+  // A desktop's global menu would take the bar out of the window and change the window's
+  // height, which the lane is measured from.
+  bar->setNativeMenuBar(false);
+  for (const MenuEntry& entry : kMenu) {
+    // An '&' would make the next letter an access key; the items have none.
+    QAction* action = bar->addAction(QString::fromUtf8(entry.caption).replace('&', "&&"));
+    const MenuItem item = entry.item;
+    QObject::connect(action, &QAction::triggered, this, [this, item] { sink_(ClickEvent{item}); });
+    actions_[static_cast<size_t>(item)] = action;
+  }
+  bar->installEventFilter(this);
+
+  field_ = new FieldView(visible, sink_, this);
+  setCentralWidget(field_);
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
+  // Lay out now: the game measures the window before it is first shown.
+  layout()->activate();
+  field_->setFocus();
+}
+
+void GameWindow::EnterMenuBar() {
+  menuBar()->setActiveAction(actions_[0]);
+  menuBar()->setFocus(Qt::MenuBarFocusReason);
+  menuByF10_ = true;
+}
+
+bool GameWindow::eventFilter(QObject* watched, QEvent* event) {
+  // Qt's own keyboard mode of the bar (entered with Alt) hands the keyboard back by itself. After
+  // F10 the bar merely holds the focus, so leaving it is done here, or Escape would never again
+  // reach the game.
+  if (watched != menuBar() || !menuByF10_) return QMainWindow::eventFilter(watched, event);
+  if (event->type() == QEvent::FocusOut) menuByF10_ = false;
+  if (event->type() != QEvent::KeyPress) return QMainWindow::eventFilter(watched, event);
+  const int key = static_cast<QKeyEvent*>(event)->key();
+  const bool choose = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+  if (!choose && key != Qt::Key_Escape) return QMainWindow::eventFilter(watched, event);
+  QAction* chosen = choose ? menuBar()->activeAction() : nullptr;
+  menuByF10_ = false;
+  menuBar()->setActiveAction(nullptr);
+  field_->setFocus(Qt::OtherFocusReason);
+  if (chosen != nullptr && chosen->isEnabled()) chosen->trigger();
+  return true;
+}
+
+void GameWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::NoModifier) {
+    EnterMenuBar();
+    return;
+  }
+  sink_(KeyDownEvent{WindowsKeyCode(event->key()), ShiftState(event->modifiers())});
+}
+
+void GameWindow::closeEvent(QCloseEvent* event) {
+  // The game decides what closing means, and it may only hear of it from the event pump.
+  event->ignore();
+  sink_(CloseEvent{});
+}
+
+}  // namespace drovik::qt

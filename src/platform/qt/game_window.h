@@ -1,0 +1,81 @@
+// The game's one window on Qt: a fixed-size main window with the four commands directly on its
+// menu bar and the playfield under it. It only reports what happens to it; QtPlatform decides
+// when the game hears of it.
+#pragma once
+
+#include <QImage>
+#include <QMainWindow>
+
+#include <array>
+#include <functional>
+#include <variant>
+
+#include "platform/platform.h"
+
+class QAction;
+
+namespace drovik::qt {
+
+struct MouseMoveEvent {
+  int16_t button;
+  int16_t shift;
+  float x;
+  float y;
+};
+struct KeyDownEvent {
+  int16_t keyCode;
+  int16_t shift;
+};
+struct ClickEvent {
+  MenuItem item;
+};
+struct PaintEvent {};
+struct CloseEvent {};
+using WindowEvent = std::variant<MouseMoveEvent, KeyDownEvent, ClickEvent, PaintEvent, CloseEvent>;
+using EventSink = std::function<void(const WindowEvent&)>;
+
+// Qt's key code as the Windows virtual-key code the game's KeyDown expects; 0 for keys it has
+// no name for.
+int16_t WindowsKeyCode(int qtKey);
+// Qt's keyboard modifiers as KeyDown's shift state: 1 Shift, 2 Ctrl, 4 Alt.
+int16_t ShiftState(Qt::KeyboardModifiers modifiers);
+
+// Shows a Surface's pixels, integer-scaled to the device and never smoothed.
+class FieldView : public QWidget {
+ public:
+  FieldView(const Surface& surface, EventSink sink, QWidget* parent);
+  // Paints now, outside any paint request of the window system.
+  void Present();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+
+ private:
+  QImage image_;
+  EventSink sink_;
+  bool painted_ = false;
+  bool presenting_ = false;
+};
+
+class GameWindow : public QMainWindow {
+ public:
+  GameWindow(const Surface& visible, EventSink sink);
+  FieldView& field() { return *field_; }
+  QAction& action(MenuItem item) { return *actions_[static_cast<size_t>(item)]; }
+  // Highlights the first menu item and hands the keyboard to the menu bar.
+  void EnterMenuBar();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  EventSink sink_;
+  FieldView* field_;
+  std::array<QAction*, 4> actions_{};
+  bool menuByF10_ = false;
+};
+
+}  // namespace drovik::qt

@@ -1,0 +1,388 @@
+#include "platform/qt/qt_platform.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFontMetrics>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPainter>
+#include <QScreen>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+#include "platform/posix_files.h"
+
+namespace drovik::qt {
+
+namespace {
+
+constexpr int32_t kFieldWidth = 450;
+constexpr int32_t kFieldHeight = 300;
+constexpr int32_t kTwipsPerPixel = 15;
+// The outer size counts the original fixed single border, 3 pixels a side, whatever frame the
+// window manager actually draws.
+constexpr int32_t kBorderPx = 3;
+constexpr int kFrameMs = 16;
+constexpr int kGrabPatienceMs = 500;
+constexpr int kGrabRetryMs = 250;
+constexpr const char* kDataFolder = "/drovik";
+// The score list lines its columns up with blanks, so only a fixed-pitch font shows it right.
+constexpr std::string_view kScoreListTitle = "Score list";
+
+QString ToQString(std::string_view utf8) {
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+// The game separates lines with a carriage return alone.
+QString Lines(std::string_view utf8) {
+  return ToQString(utf8).replace(QChar('\r'), QChar('\n'));
+}
+
+QImage Wrap(Surface& surface) {
+  return QImage(reinterpret_cast<uchar*>(surface.pixels), surface.width, surface.height,
+                static_cast<qsizetype>(surface.stride) * 4, QImage::Format_RGB32);
+}
+
+QFont ListFont() {
+  // IPAGothic draws Latin letters exactly half as wide as Japanese ones, so the list's Japanese
+  // header stands over its columns too.
+  QFont font(QStringLiteral("IPAGothic"));
+  font.setStyleHint(QFont::Monospace);
+  font.setFixedPitch(true);
+  return font;
+}
+
+}  // namespace
+
+void QtPlatform::PrepareApplication() {
+  // A whole device pixel ratio keeps every playfield pixel a square block of device pixels.
+  QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
+}
+
+QtPlatform::QtPlatform()
+    : visible_(kFieldWidth, kFieldHeight),
+      persistent_(kFieldWidth, kFieldHeight),
+      font_(QStringLiteral("Arial")) {
+  // One look everywhere: the menu bar's height and keyboard use do not vary with the desktop.
+  QApplication::setStyle(QStringLiteral("Fusion"));
+  window_ = std::make_unique<GameWindow>(
+      visible_.surface(), [this](const WindowEvent& event) { queue_.push_back(event); });
+  font_.setPixelSize(15);  // 11.25 points at 96 dots an inch
+  font_.setBold(true);
+  // Only whole glyph pixels: the playfield's hit test sees every non-black pixel.
+  font_.setStyleStrategy(QFont::NoAntialias);
+  wakeUp_.setSingleShot(true);
+  wakeUp_.setTimerType(Qt::PreciseTimer);
+  sincePresent_.start();
+  sinceGrabAttempt_.start();
+}
+
+QtPlatform::~QtPlatform() {
+  ReleasePointer();
+}
+
+void QtPlatform::ReleasePointer() {
+  clip_.reset();
+  pointer_.Release();
+  displayCount_ = std::max(displayCount_, 0);
+  ApplyCursor();
+}
+
+// --- Windows calls ---
+
+uint32_t QtPlatform::GetTickCount() {
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+void QtPlatform::BitBlt(Surface& dst, int32_t x, int32_t y, int32_t width, int32_t height,
+                        Surface& src, int32_t srcX, int32_t srcY, uint32_t rop) {
+  SoftwareBitBlt(dst, x, y, width, height, src, srcX, srcY, rop);
+  if (&dst == &visible_.surface()) dirty_ = true;
+}
+
+void QtPlatform::ClipCursor(const Rect32& rect) {
+  const QRect screen = ScreenRect();
+  if (rect.left <= screen.left() && rect.top <= screen.top() && rect.right >= screen.right() &&
+      rect.bottom >= screen.bottom()) {
+    clip_.reset();
+    pointer_.Release();
+    return;
+  }
+  clip_ = rect;
+  Confine(kGrabPatienceMs);
+}
+
+void QtPlatform::Confine(int patienceMs) {
+  if (!clip_ || !pointer_.available()) return;
+  const qreal ratio = window_->devicePixelRatioF();
+  const auto device = [ratio](int32_t v) { return static_cast<int>(std::lround(v * ratio)); };
+  // Whole logical pixels wide, one device row high.
+  const QRect area(QPoint(device(clip_->left), device(clip_->top)),
+                   QPoint(device(clip_->right + 1) - 1, device(clip_->bottom)));
+  pointer_.Confine(area, window_->winId(), cursorHidden_, patienceMs);
+  sinceGrabAttempt_.restart();
+}
+
+int32_t QtPlatform::ShowCursor(bool show) {
+  displayCount_ += show ? 1 : -1;
+  ApplyCursor();
+  return displayCount_;
+}
+
+void QtPlatform::ApplyCursor() {
+  const bool hidden = displayCount_ < 0;
+  if (hidden == cursorHidden_) return;
+  cursorHidden_ = hidden;
+  if (hidden) {
+    window_->setCursor(Qt::BlankCursor);
+  } else {
+    window_->unsetCursor();
+  }
+  pointer_.SetHidden(hidden);
+}
+
+uint32_t QtPlatform::GetWindowsDirectoryA(char* buffer, uint32_t size) {
+  const QByteArray path = QFile::encodeName(
+      QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + kDataFolder);
+  const auto needed = static_cast<uint32_t>(path.size()) + 1;
+  if (buffer == nullptr || size < needed) return needed;
+  std::memcpy(buffer, path.constData(), needed);  // QByteArray keeps a NUL behind its data
+  return needed - 1;
+}
+
+// --- the window ---
+
+QPoint QtPlatform::ClientOrigin() const {
+  return window_->field().mapToGlobal(QPoint(0, 0));
+}
+
+QRect QtPlatform::ScreenRect() const {
+  return QGuiApplication::primaryScreen()->geometry();
+}
+
+WindowGeometry QtPlatform::Geometry() {
+  const QPoint origin = ClientOrigin();
+  const QRect frame = window_->frameGeometry();
+  const QRect screen = ScreenRect();
+  const int32_t width = window_->field().width();
+  const int32_t height = window_->field().height();
+  WindowGeometry g;
+  g.outerLeft = (origin.x() - kBorderPx) * kTwipsPerPixel;
+  g.outerTop = frame.top() * kTwipsPerPixel;
+  g.outerWidth = (width + 2 * kBorderPx) * kTwipsPerPixel;
+  // Above the client stands the menu bar and whatever the window manager puts over it.
+  g.outerHeight = (origin.y() - frame.top() + height + kBorderPx) * kTwipsPerPixel;
+  g.screenWidth = screen.width() * kTwipsPerPixel;
+  g.screenHeight = screen.height() * kTwipsPerPixel;
+  g.twipsPerPixelX = kTwipsPerPixel;
+  g.twipsPerPixelY = kTwipsPerPixel;
+  g.clientWidthPx = width;
+  g.clientHeightPx = height;
+  const Qt::WindowStates state = window_->windowState();
+  if (state & Qt::WindowMinimized) {
+    g.state = WindowState::Minimized;
+  } else if (state & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+    g.state = WindowState::Maximized;
+  }
+  return g;
+}
+
+void QtPlatform::MoveWindow(int32_t outerLeftTwips, int32_t outerTopTwips) {
+  // Qt places the frame; the game means the client to stand one border width inside the left.
+  const int frameLeft = ClientOrigin().x() - window_->frameGeometry().left();
+  const auto pixels = [](int32_t twips) {
+    return static_cast<int>(std::lround(static_cast<double>(twips) / kTwipsPerPixel));
+  };
+  window_->move(pixels(outerLeftTwips) + kBorderPx - frameLeft, pixels(outerTopTwips));
+}
+
+void QtPlatform::ShowWindow() {
+  window_->show();
+  window_->raise();
+  window_->activateWindow();
+}
+
+void QtPlatform::SetMenuEnabled(MenuItem item, bool enabled) {
+  window_->action(item).setEnabled(enabled);
+}
+
+void QtPlatform::DrawText(Surface& target, int32_t x, int32_t y, std::string_view utf8) {
+  QImage image = Wrap(target);
+  const QFontMetrics metrics(font_);
+  {
+    QPainter painter(&image);
+    painter.setFont(font_);
+    painter.setPen(QColor(255, 255, 255));
+    painter.drawText(QPoint(x, y + metrics.ascent()), ToQString(utf8));
+  }
+  // The painter writes opaque white, 0xFFFFFFFF; the game's colours have no alpha byte. Glyphs
+  // of a fallback font may stand taller than the line, so a wider band is cleaned.
+  const int32_t line = metrics.height();
+  const int32_t top = std::max(y - line, 0);
+  const int32_t bottom = std::min(y + 2 * line, target.height);
+  for (int32_t row = top; row < bottom; ++row) {
+    uint32_t* pixel = &target.At(0, row);
+    for (int32_t col = 0; col < target.width; ++col) pixel[col] &= 0x00FFFFFF;
+  }
+  if (&target == &visible_.surface()) dirty_ = true;
+}
+
+int32_t QtPlatform::LineHeight() {
+  return QFontMetrics(font_).height();
+}
+
+// --- events and waiting ---
+
+void QtPlatform::Dispatch(const WindowEvent& event) {
+  if (events_ == nullptr) return;
+  if (const auto* move = std::get_if<MouseMoveEvent>(&event)) {
+    float x = move->x, y = move->y;
+    if (clip_) {
+      // Where the window system cannot hold the pointer, the game still sees it held.
+      const QPoint origin = ClientOrigin();
+      x = std::clamp(x, static_cast<float>(clip_->left - origin.x()),
+                     static_cast<float>(clip_->right - origin.x()));
+      y = std::clamp(y, static_cast<float>(clip_->top - origin.y()),
+                     static_cast<float>(clip_->bottom - origin.y()));
+    }
+    events_->MouseMove(move->button, move->shift, x, y);
+  } else if (const auto* key = std::get_if<KeyDownEvent>(&event)) {
+    events_->KeyDown(key->keyCode, key->shift);
+  } else if (const auto* click = std::get_if<ClickEvent>(&event)) {
+    // The item may have been disabled since it was chosen: a disabled item sends no command.
+    if (window_->action(click->item).isEnabled()) events_->Click(click->item);
+  } else if (std::holds_alternative<PaintEvent>(event)) {
+    events_->Paint();
+  } else if (std::holds_alternative<CloseEvent>(event)) {
+    events_->Close();
+  }
+}
+
+void QtPlatform::Drain() {
+  // A handler may pump again; the nested call carries on with the same queue.
+  while (!queue_.empty()) {
+    const WindowEvent event = queue_.front();
+    queue_.pop_front();
+    Dispatch(event);
+  }
+}
+
+void QtPlatform::PumpEvents() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  if (clip_ && !pointer_.confined() && pointer_.available() &&
+      sinceGrabAttempt_.elapsed() >= kGrabRetryMs)
+    Confine(0);  // the window system refused earlier; it may allow it now
+  Drain();
+  Present(false);
+}
+
+int QtPlatform::MsUntilNextFrame() const {
+  return static_cast<int>(std::max<qint64>(kFrameMs - sincePresent_.elapsed(), 0));
+}
+
+void QtPlatform::Present(bool beforeWait) {
+  if (!dirty_ || (!beforeWait && sincePresent_.elapsed() < kFrameMs)) return;
+  dirty_ = false;
+  window_->field().Present();
+  sincePresent_.restart();
+}
+
+void QtPlatform::Block(int timeoutMs) {
+  if (!queue_.empty() || timeoutMs == 0) return;
+  if (timeoutMs > 0) wakeUp_.start(timeoutMs);
+  QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  wakeUp_.stop();
+}
+
+void QtPlatform::WaitForEvents(uint32_t timeoutMs) {
+  Present(false);
+  int wait = static_cast<int>(std::min<uint32_t>(timeoutMs, INT32_MAX));
+  // A change waiting for its frame cuts the sleep short, so that it is shown in time.
+  if (dirty_) wait = std::min(wait, MsUntilNextFrame());
+  Block(wait);
+  Present(false);
+}
+
+void QtPlatform::RunIdle() {
+  for (;;) {
+    Present(false);
+    Block(dirty_ ? MsUntilNextFrame() : -1);
+    PumpEvents();
+  }
+}
+
+void QtPlatform::EndNow(int exitCode) {
+  ReleasePointer();
+  throw ProgramEnd{exitCode};
+}
+
+// --- services ---
+
+void QtPlatform::MessageBox(std::string_view text, std::string_view title) {
+  Present(true);
+  QMessageBox box(QMessageBox::NoIcon, ToQString(title), Lines(text), QMessageBox::Ok,
+                  window_.get());
+  box.setTextFormat(Qt::PlainText);
+  if (title == kScoreListTitle) {
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+      label->setFont(ListFont());
+    }
+  }
+  box.exec();
+}
+
+std::string QtPlatform::InputBox(std::string_view prompt, std::string_view title) {
+  Present(true);
+  QInputDialog dialog(window_.get());
+  dialog.setInputMode(QInputDialog::TextInput);
+  dialog.setWindowTitle(ToQString(title));
+  dialog.setLabelText(Lines(prompt));
+  if (auto* label = dialog.findChild<QLabel*>()) label->setTextFormat(Qt::PlainText);
+  dialog.setTextValue(QString());
+  dialog.setOkButtonText(QStringLiteral("OK"));
+  dialog.setCancelButtonText(QStringLiteral("Cancel"));
+  if (dialog.exec() != QDialog::Accepted) return {};
+  return dialog.textValue().toStdString();
+}
+
+void QtPlatform::Beep() {
+  QApplication::beep();
+}
+
+std::string QtPlatform::LocalDateTimeText() {
+  const QLocale locale = QLocale::system();
+  const QDateTime now = QDateTime::currentDateTime();
+  return (locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+          locale.toString(now.time(), QLocale::ShortFormat))
+      .toStdString();
+}
+
+uint32_t QtPlatform::ClockSeed() {
+  const auto wall = std::chrono::system_clock::now().time_since_epoch();
+  return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::microseconds>(wall).count());
+}
+
+// --- files ---
+
+bool QtPlatform::FileExists(const std::string& path) {
+  return PosixFileExists(path);
+}
+
+FileReadResult QtPlatform::ReadFile(const std::string& path, size_t maxBytes) {
+  return PosixReadFile(path, maxBytes);
+}
+
+std::string QtPlatform::WriteFileAtomically(const std::string& path, std::string_view bytes) {
+  return PosixWriteFileAtomically(path, bytes);
+}
+
+}  // namespace drovik::qt

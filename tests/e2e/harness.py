@@ -1,0 +1,319 @@
+"""Runs the built game in a private X server and drives it the way a player does.
+
+Xvfb is the X server, xdotool moves the pointer and presses keys, xwininfo measures windows,
+ImageMagick's import keeps screenshots (in the build folder) and libX11 through ctypes reads
+pixels and the pointer's image quickly. The game's data folder is a temporary directory.
+
+    with Session() as s:
+        s.start_run()
+        ...
+"""
+
+import contextlib
+import ctypes
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+
+BINARY = os.environ.get("DROVIK_BINARY", "drovik")
+OUT = os.environ.get("DROVIK_E2E_OUT", tempfile.gettempdir())
+SCREEN = (1024, 768)
+FIELD = (450, 300)
+NAME_DIALOG = "You did it!"
+
+
+def wait_for(what, condition, timeout=20.0, interval=0.02):
+    """Polls until condition() gives something true and returns it; fails after timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out waiting for {what}")
+        time.sleep(interval)
+
+
+class _XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_uint8)),
+                ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
+                ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
+                ("bits_per_pixel", ctypes.c_int)]
+
+
+class _XFixesCursorImage(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("width", ctypes.c_ushort),
+                ("height", ctypes.c_ushort), ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
+                ("cursor_serial", ctypes.c_ulong), ("pixels", ctypes.POINTER(ctypes.c_ulong))]
+
+
+class Pixels:
+    """A rectangle of the screen: pixel(x, y) in screen coordinates gives (r, g, b)."""
+
+    def __init__(self, left, top, width, height, rows):
+        self.left, self.top, self.width, self.height = left, top, width, height
+        self._rows = rows
+
+    def pixel(self, x, y):
+        row = self._rows[y - self.top]
+        i = (x - self.left) * 4
+        return row[i + 2], row[i + 1], row[i]
+
+    def rows_with(self, colour):
+        """The screen rows in which some pixel has this colour."""
+        return [self.top + r for r in range(self.height)
+                if any(self.pixel(self.left + c, self.top + r) == colour
+                       for c in range(self.width))]
+
+
+class XDisplay:
+    """The few Xlib calls that would be slow as a process each."""
+
+    def __init__(self, name):
+        self._x11 = ctypes.CDLL("libX11.so.6")
+        self._xfixes = ctypes.CDLL("libXfixes.so.3")
+        self._x11.XOpenDisplay.restype = ctypes.c_void_p
+        self._x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        self._x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self._x11.XGetImage.restype = ctypes.POINTER(_XImage)
+        self._x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+                                        ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
+                                        ctypes.c_ulong, ctypes.c_int]
+        self._x11.XFree.argtypes = [ctypes.c_void_p]
+        self._x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self._xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(_XFixesCursorImage)
+        self._xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+        self._display = self._x11.XOpenDisplay(name.encode())
+        if not self._display:
+            raise RuntimeError(f"cannot open display {name}")
+        self._root = self._x11.XDefaultRootWindow(self._display)
+
+    def close(self):
+        self._x11.XCloseDisplay(self._display)
+
+    def grab(self, left, top, width, height):
+        image = self._x11.XGetImage(self._display, self._root, left, top, width, height,
+                                    0xFFFFFFFF, 2)  # AllPlanes, ZPixmap
+        try:
+            im = image.contents
+            if im.bits_per_pixel != 32:
+                raise RuntimeError("the screen is expected at 24 bits a pixel")
+            rows = [bytes(im.data[r * im.bytes_per_line:r * im.bytes_per_line + width * 4])
+                    for r in range(height)]
+        finally:
+            self._x11.XFree(image.contents.data)
+            self._x11.XFree(image)
+        return Pixels(left, top, width, height, rows)
+
+    def cursor_visible(self):
+        """Whether the pointer's current image has any pixel that is not fully transparent."""
+        image = self._xfixes.XFixesGetCursorImage(self._display)
+        try:
+            im = image.contents
+            return any(im.pixels[i] >> 24 for i in range(im.width * im.height))
+        finally:
+            self._x11.XFree(image)
+
+
+class Session:
+    """One X server and one game in it, both gone when the session ends."""
+
+    def __init__(self, name="session"):
+        self.name = name
+        self.temp = tempfile.mkdtemp(prefix="drovik-e2e-")
+        self.data_home = os.path.join(self.temp, "data")
+        self.score_file = os.path.join(self.data_home, "drovik", "drovik21.ini")
+        self.xvfb = None
+        self.game = None
+        self.log = None
+        self.x = None
+
+    def __enter__(self):
+        try:
+            self._start_x()
+            self.start_game()
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        if self.game and self.game.poll() is None:
+            self.game.kill()
+            self.game.wait()
+        if self.log:
+            self.log.close()
+        if self.x:  # before the server goes, or Xlib ends this process
+            self.x.close()
+        if self.xvfb:
+            self.xvfb.kill()
+            self.xvfb.wait()
+        shutil.rmtree(self.temp, ignore_errors=True)
+
+    # --- the X server and the game ---
+
+    def _start_x(self):
+        # -displayfd: Xvfb picks a free display number itself and writes it to us when ready.
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
+             "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number
+        self.env = {k: v for k, v in os.environ.items()
+                    if k not in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+        runtime = os.path.join(self.temp, "runtime")
+        os.makedirs(runtime, mode=0o700)
+        self.env.update(DISPLAY=self.display, XDG_DATA_HOME=self.data_home,
+                        XDG_RUNTIME_DIR=runtime)
+        self.x = XDisplay(self.display)
+
+    def start_game(self):
+        """Starts the game and waits for its window; gives the seconds until it showed."""
+        self.started = time.monotonic()
+        self.log = open(os.path.join(self.temp, "game.log"), "w")
+        self.game = subprocess.Popen([BINARY], env=self.env, stdout=self.log,
+                                     stderr=subprocess.STDOUT)
+        self.window = wait_for("the game's window", lambda: self.find_window("^Drovik$"))
+        return time.monotonic() - self.started
+
+    def game_output(self):
+        with open(self.log.name) as log:
+            return log.read()
+
+    def wait_exit(self, timeout=20.0):
+        wait_for("the game to end", lambda: self.game.poll() is not None, timeout)
+        return self.game.returncode
+
+    # --- X tools ---
+
+    def run(self, *command):
+        result = subprocess.run(command, env=self.env, capture_output=True, text=True,
+                                timeout=30)
+        return result.stdout
+
+    def xdotool(self, *args):
+        return self.run("xdotool", *map(str, args))
+
+    def find_window(self, name):
+        ids = self.xdotool("search", "--onlyvisible", "--name", name).split()
+        return ids[0] if ids else None
+
+    def window_rect(self, window=None):
+        info = self.run("xwininfo", "-id", window or self.window)
+        value = lambda label: int(re.search(label + r":\s+(-?\d+)", info).group(1))
+        return (value("Absolute upper-left X"), value("Absolute upper-left Y"),
+                value("Width"), value("Height"))
+
+    def move_pointer(self, x, y, relative=False):
+        """Moves the pointer (to x, y or by x, y) and gives where it then stands."""
+        move = ["mousemove_relative", "--", x, y] if relative else ["mousemove", x, y]
+        return self._location(self.xdotool(*move, "getmouselocation", "--shell"))
+
+    def pointer(self):
+        return self._location(self.xdotool("getmouselocation", "--shell"))
+
+    @staticmethod
+    def _location(shell):
+        return (int(re.search(r"X=(-?\d+)", shell).group(1)),
+                int(re.search(r"Y=(-?\d+)", shell).group(1)))
+
+    def pointer_is_free(self):
+        """The pointer reaches both far corners of the screen."""
+        corners = [(5, 5), (SCREEN[0] - 6, SCREEN[1] - 6)]
+        return all(self.move_pointer(*corner) == corner for corner in corners)
+
+    def key(self, *names):
+        self.xdotool("key", *names)
+
+    def type_text(self, text):
+        self.xdotool("type", "--delay", "20", text)
+
+    def screenshot(self, label):
+        """Keeps a picture of the whole screen in the build folder for whoever reads the log."""
+        path = os.path.join(OUT, f"{self.name}-{label}.png")
+        self.run("import", "-window", "root", path)
+        return path
+
+    # --- the game's window ---
+
+    def field(self):
+        """The client area as (left, top, width, height): black below the light menu bar."""
+        left, top, width, height = self.window_rect()
+        column = self.x.grab(left, top, 1, height)
+        field_top = next(y for y in range(top, top + height) if column.pixel(left, y) == (0, 0, 0))
+        return left, field_top, width, top + height - field_top
+
+    def wait_for_title(self):
+        """Waits until the title block stands in the client area; gives its pixels."""
+        left, top, width, height = self.field()
+
+        def title_shown():
+            shot = self.x.grab(left, top, width, height)
+            return shot if shot.rows_with((255, 255, 255)) else None
+
+        return wait_for("the title block", title_shown, interval=0.005)
+
+    def menu_item_at(self, index):
+        """The centre of the index-th item on the menu bar, found by its dark caption pixels."""
+        left, top, width, _ = self.window_rect()
+        _, field_top, _, _ = self.field()
+        bar = self.x.grab(left, top, width, field_top - top)
+        middle = top + (field_top - top) // 2
+        dark = [x for x in range(left, left + width)
+                if min(sum(bar.pixel(x, y)) for y in range(top, field_top)) < 300]
+        items, start, last = [], None, None
+        for x in dark:  # gaps wider than a letter's separate the captions
+            if start is None or x - last > 8:
+                if start is not None:
+                    items.append((start, last))
+                start = x
+            last = x
+        items.append((start, last))
+        first, end = items[index]
+        return (first + end) // 2, middle
+
+    def lane(self):
+        """The lane a run confines the pointer to, worked out from where the window stands:
+        the outer frame's corner is one 3-pixel border left of the client and at the window's
+        top (no window manager draws a frame here)."""
+        left, top, _, _ = self.window_rect()
+        field_left, _, field_width, field_height = self.field()
+        outer_left = field_left - 3
+        row = top + field_height - 40
+        return outer_left + 5, outer_left + field_width + 2, row
+
+    def start_run(self):
+        """Chooses Start and waits until the pointer is held on the lane."""
+        self.move_pointer(*self.menu_item_at(0))
+        self.xdotool("click", "1")
+        _, _, row = self.lane()
+        wait_for("the pointer on the lane", lambda: self.pointer()[1] == row)
+
+    def answer_name_dialog(self, name):
+        dialog = wait_for("the name dialog", lambda: self.find_window(NAME_DIALOG), timeout=60)
+        self.type_text(name)
+        self.key("Return")
+        wait_for("the name dialog to close", lambda: not self.find_window(NAME_DIALOG))
+        return dialog
+
+
+@contextlib.contextmanager
+def session(name):
+    with Session(name) as s:
+        try:
+            yield s
+        except BaseException:
+            s.screenshot("failure")
+            print(s.game_output())
+            raise

@@ -1,0 +1,119 @@
+"""The built game in a real X server: what a player does and sees."""
+
+import os
+import signal
+import subprocess
+import unittest
+
+from harness import BINARY, FIELD, NAME_DIALOG, SCREEN, session, wait_for
+
+WHITE = (255, 255, 255)
+
+
+class StartTest(unittest.TestCase):
+    def test_without_a_display_it_says_so_in_one_line_and_stops(self):
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+        result = subprocess.run([BINARY], env=env, capture_output=True, text=True, timeout=60)
+        self.assertNotEqual(result.returncode, 0)
+        self.assertEqual(result.stderr, "drovik: no display found (DISPLAY is not set); "
+                                        "start it from a desktop session\n")
+
+
+class WindowTest(unittest.TestCase):
+    def test_window_is_centred_with_the_title_block_on_its_second_and_third_lines(self):
+        with session("window") as s:
+            left, top, width, height = s.window_rect()
+            field_left, field_top, field_width, field_height = s.field()
+            self.assertEqual((field_width, field_height), FIELD)
+            # Centred by the outer frame the game measures: the client plus a 3-pixel border
+            # a side, the menu bar above and a border below.
+            self.assertLessEqual(abs(field_left + field_width / 2 - SCREEN[0] / 2), 1)
+            outer_height = field_top - top + field_height + 3
+            self.assertLessEqual(abs(top + outer_height / 2 - SCREEN[1] / 2), 1)
+
+            field = s.wait_for_title()
+            s.screenshot("title")
+            rows = field.rows_with(WHITE)
+            bands = [rows[0]] + [row for before, row in zip(rows, rows[1:]) if row > before + 1]
+            self.assertEqual(len(bands), 2, "a title line and a credit line")
+            # The first line of the block is empty: a full line of black above the title.
+            self.assertGreaterEqual(bands[0] - field_top, 12)
+
+
+class RunTest(unittest.TestCase):
+    def test_run_holds_and_hides_the_pointer_on_the_lane_then_gives_it_back(self):
+        with session("run") as s:
+            s.start_run()
+            lane_left, lane_right, row = s.lane()
+            # Obstacles need well over a second to fall to the lane, so these moves run while
+            # the run certainly lasts.
+            moves = [((0, 0), False), ((SCREEN[0] - 1, SCREEN[1] - 1), False),
+                     ((SCREEN[0] - 1, 0), False), ((0, SCREEN[1] - 1), False),
+                     ((-3000, -3000), True), ((3000, 3000), True),
+                     ((lane_left + 200, 0), False)]
+            for target, relative in moves:
+                x, y = s.move_pointer(*target, relative=relative)
+                self.assertEqual(y, row, (target, relative))
+                self.assertTrue(lane_left <= x <= lane_right, (target, relative, x))
+            self.assertFalse(s.x.cursor_visible())
+
+            # The pointer's moves reach the game: its mark appears just below where it stands.
+            x, _ = s.move_pointer(lane_left + 100, row)
+            wait_for("the mark below the pointer", lambda: any(
+                s.x.grab(x - 3, row + 1, 7, 12).rows_with(WHITE)), timeout=2)
+            s.screenshot("playing")
+
+            # Held still, the pointer is reached by an obstacle and the run ends; an empty table
+            # ranks any score, so the name is asked for.
+            wait_for("the end of the run", lambda: s.find_window(NAME_DIALOG), timeout=60)
+            s.screenshot("name-dialog")
+            self.assertTrue(s.x.cursor_visible())
+            self.assertTrue(s.pointer_is_free())
+            s.answer_name_dialog("Tester")
+            wait_for("the score file", lambda: os.path.exists(s.score_file))
+            self.assertIsNone(s.game.poll(), "the game goes on after a run")
+
+            s.move_pointer(*s.menu_item_at(2))  # Exit
+            s.xdotool("click", "1")
+            self.assertEqual(s.wait_exit(), 0)
+
+    def test_menu_bar_is_reached_from_the_keyboard_during_a_run(self):
+        for keys in (["F10", "Right", "Return"], ["alt", "Right", "Return"]):
+            with self.subTest(keys=keys), session("menu-keys") as s:
+                s.start_run()
+                _, _, row = s.lane()
+                s.key(*keys)
+                # The box holds the run until it is closed.
+                wait_for("the score list", lambda: s.find_window("^Score list$"), timeout=5)
+                s.screenshot("score-list")
+                s.key("Return")
+                wait_for("the score list to close", lambda: not s.find_window("^Score list$"))
+                self.assertEqual(s.pointer()[1], row, "the run goes on, the pointer still held")
+
+
+class ExitTest(unittest.TestCase):
+    """Every way out of a run gives the pointer back, shown."""
+
+    def test_pointer_is_free_and_shown_after_every_way_out_of_a_run(self):
+        def escape(s):
+            s.key("Escape")
+            s.answer_name_dialog("Quitter")
+
+        ways = {
+            "Escape": (escape, 0),
+            "SIGTERM": (lambda s: s.game.send_signal(signal.SIGTERM), -signal.SIGTERM),
+            "SIGKILL": (lambda s: s.game.kill(), -signal.SIGKILL),
+        }
+        for name, (leave, exit_code) in ways.items():
+            with self.subTest(name), session("exit-" + name) as s:
+                s.start_run()
+                self.assertFalse(s.x.cursor_visible())
+                leave(s)
+                self.assertEqual(s.wait_exit(), exit_code)
+                self.assertTrue(s.pointer_is_free())
+                self.assertTrue(s.x.cursor_visible())
+
+
+if __name__ == "__main__":
+    unittest.main()
