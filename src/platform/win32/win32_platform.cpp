@@ -1,0 +1,445 @@
+#include "platform/win32/win32_platform.h"
+
+#include <knownfolders.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <stdexcept>
+
+#include "platform/win32/dialogs.h"
+#include "platform/win32/utf16.h"
+#include "platform/win32/win32_files.h"
+
+namespace drovik::win32 {
+
+namespace {
+
+constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+// The client area and its first position, in twips: 450 x 300 pixels at 96 dpi.
+constexpr int kClientWidthTwips = 6750;
+constexpr int kClientHeightTwips = 4500;
+constexpr int kClientLeftTwips = 3780;
+constexpr int kClientTopTwips = 3390;
+constexpr const wchar_t* kMenuCaptions[] = {L"Start", L"Score", L"Exit", L"Ver."};
+constexpr const char* kScoreListTitle = "Score list";
+// The visible surface is shown at most this often while the game keeps drawing.
+constexpr DWORD kFrameMs = 16;
+
+int16_t ModifierState() {
+  return static_cast<int16_t>((GetKeyState(VK_SHIFT) < 0 ? 1 : 0) |
+                              (GetKeyState(VK_CONTROL) < 0 ? 2 : 0) |
+                              (GetKeyState(VK_MENU) < 0 ? 4 : 0));
+}
+
+int16_t ButtonState(WPARAM keys) {
+  return static_cast<int16_t>(((keys & MK_LBUTTON) != 0 ? 1 : 0) |
+                              ((keys & MK_RBUTTON) != 0 ? 2 : 0) |
+                              ((keys & MK_MBUTTON) != 0 ? 4 : 0));
+}
+
+// The score file's folder. The real Windows directory is not writable by a player on current
+// Windows, so every save there would fail: the scores live in the player's local application
+// data instead, in a folder of the game's own.
+std::string DataFolder() {
+  std::wstring base;
+  wchar_t* known = nullptr;
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &known))) base = known;
+  CoTaskMemFree(known);
+  if (base.empty()) {
+    std::wstring value(MAX_PATH, L'\0');
+    DWORD length = GetEnvironmentVariableW(L"LOCALAPPDATA", value.data(), MAX_PATH);
+    if (length >= MAX_PATH) {
+      value.resize(length);
+      length = GetEnvironmentVariableW(L"LOCALAPPDATA", value.data(), length);
+    }
+    base = value.substr(0, length);
+  }
+  return Utf16ToUtf8(base) + "\\Drovik";
+}
+
+}  // namespace
+
+Win32Platform::Win32Platform() : instance_(GetModuleHandleW(nullptr)) {
+  HDC screen = GetDC(nullptr);
+  dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  if (dpi_ <= 0) dpi_ = 96;
+  const int clientWidth = MulDiv(kClientWidthTwips, dpi_, 1440);
+  const int clientHeight = MulDiv(kClientHeightTwips, dpi_, 1440);
+
+  visible_ = std::make_unique<DibSurface>(clientWidth, clientHeight);
+  persistent_ = std::make_unique<DibSurface>(clientWidth, clientHeight);
+  // 11.25 point, in pixels of this screen; no smoothing, so every glyph pixel is pure white.
+  font_ = CreateFontW(-MulDiv(1125, dpi_, 7200), 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE,
+                      DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                      NONANTIALIASED_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Arial");
+  for (DibSurface* dib : {visible_.get(), persistent_.get()}) {
+    SelectObject(dib->dc(), font_);
+    SetTextColor(dib->dc(), RGB(255, 255, 255));
+    SetBkMode(dib->dc(), TRANSPARENT);
+    SetTextAlign(dib->dc(), TA_LEFT | TA_TOP | TA_NOUPDATECP);
+  }
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(visible_->dc(), &metrics);
+  lineHeight_ = metrics.tmHeight;
+
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof(windowClass);
+  windowClass.lpfnWndProc = WindowProc;
+  windowClass.hInstance = instance_;
+  windowClass.hIcon = LoadIconW(instance_, MAKEINTRESOURCEW(kIconResource));
+  windowClass.hIconSm = static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(kIconResource),
+                                                      IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                      GetSystemMetrics(SM_CYSMICON), 0));
+  windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+  windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  windowClass.lpszClassName = kWindowClass;
+  if (!RegisterClassExW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+    throw std::runtime_error("cannot register the window class");
+
+  menu_ = CreateMenu();
+  for (UINT i = 0; i < 4; ++i) AppendMenuW(menu_, MF_STRING, kFirstMenuId + i, kMenuCaptions[i]);
+
+  RECT outer{0, 0, clientWidth, clientHeight};
+  AdjustWindowRectEx(&outer, kWindowStyle, TRUE, 0);
+  window_ = CreateWindowExW(
+      0, kWindowClass, L"Drovik", kWindowStyle, MulDiv(kClientLeftTwips, dpi_, 1440) + outer.left,
+      MulDiv(kClientTopTwips, dpi_, 1440) + outer.top, outer.right - outer.left,
+      outer.bottom - outer.top, nullptr, menu_, instance_, this);
+  if (window_ == nullptr) {
+    DestroyMenu(menu_);
+    throw std::runtime_error("cannot create the window");
+  }
+  // AdjustWindowRectEx assumes a one-line menu bar; correct the size if the bar came out taller.
+  RECT client{};
+  GetClientRect(window_, &client);
+  if (client.right != clientWidth || client.bottom != clientHeight) {
+    RECT now{};
+    GetWindowRect(window_, &now);
+    SetWindowPos(window_, nullptr, 0, 0, now.right - now.left + clientWidth - client.right,
+                 now.bottom - now.top + clientHeight - client.bottom,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
+Win32Platform::~Win32Platform() {
+  ReleasePointer();
+  DestroyWindow(window_);
+  visible_.reset();
+  persistent_.reset();
+  DeleteObject(font_);
+}
+
+// --- Windows calls ---
+
+uint32_t Win32Platform::GetTickCount() {
+  return ::GetTickCount();
+}
+
+void Win32Platform::BitBlt(Surface& dst, int32_t x, int32_t y, int32_t width, int32_t height,
+                           Surface& src, int32_t srcX, int32_t srcY, uint32_t rop) {
+  HDC target = DcOf(dst), source = DcOf(src);
+  if (target == nullptr || source == nullptr) {
+    SoftwareBitBlt(dst, x, y, width, height, src, srcX, srcY, rop);
+    return;
+  }
+  ::BitBlt(target, x, y, width, height, source, srcX, srcY, rop);
+  // GDI may batch the call; the game reads the pixels straight from memory next.
+  GdiFlush();
+}
+
+void Win32Platform::ClipCursor(const Rect32& rect) {
+  const int32_t screenWidth = GetSystemMetrics(SM_CXSCREEN);
+  const int32_t screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  if (rect.left <= 0 && rect.top <= 0 && rect.right >= screenWidth && rect.bottom >= screenHeight) {
+    // The game releases with the primary screen's rectangle; handing that to Windows would shut
+    // the pointer out of every other monitor, so release for real.
+    ReleasePointer();
+    return;
+  }
+  clip_ = RECT{rect.left, rect.top, rect.right, rect.bottom};
+  clipped_ = true;
+  ::ClipCursor(&clip_);
+}
+
+int32_t Win32Platform::ShowCursor(bool show) {
+  return ::ShowCursor(show ? TRUE : FALSE);
+}
+
+uint32_t Win32Platform::GetWindowsDirectoryA(char* buffer, uint32_t size) {
+  const std::string folder = DataFolder();
+  const auto needed = static_cast<uint32_t>(folder.size() + 1);
+  if (needed > size) return needed;
+  std::memcpy(buffer, folder.c_str(), needed);
+  return needed - 1;
+}
+
+// --- the window ---
+
+WindowGeometry Win32Platform::Geometry() {
+  RECT outer{}, client{};
+  GetWindowRect(window_, &outer);
+  GetClientRect(window_, &client);
+  const float twips = TwipsPerPixel();
+  const auto toTwips = [twips](LONG pixels) {
+    return static_cast<int32_t>(static_cast<float>(pixels) * twips);
+  };
+  WindowGeometry g;
+  g.outerLeft = toTwips(outer.left);
+  g.outerTop = toTwips(outer.top);
+  g.outerWidth = toTwips(outer.right - outer.left);
+  g.outerHeight = toTwips(outer.bottom - outer.top);
+  g.screenWidth = toTwips(GetSystemMetrics(SM_CXSCREEN));
+  g.screenHeight = toTwips(GetSystemMetrics(SM_CYSCREEN));
+  g.twipsPerPixelX = twips;
+  g.twipsPerPixelY = twips;
+  g.clientWidthPx = client.right;
+  g.clientHeightPx = client.bottom;
+  g.state = IsIconic(window_)   ? WindowState::Minimized
+            : IsZoomed(window_) ? WindowState::Maximized
+                                : WindowState::Normal;
+  return g;
+}
+
+void Win32Platform::MoveWindow(int32_t outerLeftTwips, int32_t outerTopTwips) {
+  const float twips = TwipsPerPixel();
+  SetWindowPos(window_, nullptr, static_cast<int>(std::lround(outerLeftTwips / twips)),
+               static_cast<int>(std::lround(outerTopTwips / twips)), 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Win32Platform::ShowWindow() {
+  ::ShowWindow(window_, SW_SHOWNORMAL);
+  SetForegroundWindow(window_);
+}
+
+void Win32Platform::SetMenuEnabled(MenuItem item, bool enabled) {
+  const auto index = static_cast<UINT>(item);
+  menuEnabled_[index] = enabled;
+  EnableMenuItem(menu_, kFirstMenuId + index, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+  DrawMenuBar(window_);
+}
+
+void Win32Platform::DrawText(Surface& target, int32_t x, int32_t y, std::string_view utf8) {
+  HDC dc = DcOf(target);
+  if (dc == nullptr) return;
+  const std::wstring text = Utf8ToUtf16(utf8);
+  ExtTextOutW(dc, x, y, 0, nullptr, text.c_str(), static_cast<UINT>(text.size()), nullptr);
+  GdiFlush();
+}
+
+// --- events and waiting ---
+
+LRESULT CALLBACK Win32Platform::WindowProc(HWND window, UINT message, WPARAM wParam,
+                                           LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  auto* self = reinterpret_cast<Win32Platform*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (self == nullptr || self->window_ != window)
+    return DefWindowProcW(window, message, wParam, lParam);
+  return self->OnMessage(message, wParam, lParam);
+}
+
+// Only records what happened: the game hears of it from RunQueuedEvents, outside this frame.
+LRESULT Win32Platform::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_MOUSEMOVE:
+      OnMouseMove(wParam, lParam);
+      return 0;
+    case WM_KEYDOWN:
+      queue_.push_back(KeyDownEvent{static_cast<int16_t>(wParam), ModifierState()});
+      return 0;
+    case WM_COMMAND:
+      if (HIWORD(wParam) == 0 && lParam == 0 && LOWORD(wParam) >= kFirstMenuId &&
+          LOWORD(wParam) < kFirstMenuId + 4) {
+        queue_.push_back(ClickEvent{static_cast<MenuItem>(LOWORD(wParam) - kFirstMenuId)});
+        return 0;
+      }
+      break;
+    case WM_CLOSE:
+      queue_.push_back(CloseEvent{});
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;  // WM_PAINT covers every pixel
+    case WM_PAINT: {
+      PAINTSTRUCT paint{};
+      HDC dc = BeginPaint(window_, &paint);
+      const RECT& r = paint.rcPaint;
+      ::BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, visible_->dc(), r.left, r.top,
+               SRCCOPY);
+      EndPaint(window_, &paint);
+      if (!painted_) {
+        painted_ = true;
+        queue_.push_back(PaintEvent{});
+      }
+      return 0;
+    }
+    default:
+      break;
+  }
+  return DefWindowProcW(window_, message, wParam, lParam);
+}
+
+void Win32Platform::OnMouseMove(WPARAM wParam, LPARAM lParam) {
+  auto x = static_cast<LONG>(static_cast<int16_t>(LOWORD(lParam)));
+  auto y = static_cast<LONG>(static_cast<int16_t>(HIWORD(lParam)));
+  if (clipped_) {
+    // Where Windows cannot hold the pointer in the lane, the game still sees it there. Like
+    // Windows, keep it left of `right` and above `bottom`, but never outside left and top.
+    POINT origin{0, 0};
+    ClientToScreen(window_, &origin);
+    x = std::clamp(x, clip_.left - origin.x, std::max(clip_.left, clip_.right - 1) - origin.x);
+    y = std::clamp(y, clip_.top - origin.y, std::max(clip_.top, clip_.bottom - 1) - origin.y);
+  }
+  queue_.push_back(MouseMoveEvent{ButtonState(wParam), ModifierState(), static_cast<float>(x),
+                                  static_cast<float>(y)});
+}
+
+void Win32Platform::DispatchWindowMessages() {
+  MSG message{};
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) {
+      queue_.push_back(CloseEvent{});
+      continue;
+    }
+    // A menu opened with Alt or F10 runs its own modal loop inside DispatchMessageW; its
+    // command arrives as an ordinary WM_COMMAND once the menu closes.
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+void Win32Platform::RunQueuedEvents() {
+  // Handlers may pump again; whatever they leave in the queue runs in their own pumps.
+  while (!queue_.empty()) {
+    const Event event = queue_.front();
+    queue_.pop_front();
+    Deliver(event);
+  }
+}
+
+void Win32Platform::Deliver(const Event& event) {
+  if (events_ == nullptr) return;
+  if (const auto* move = std::get_if<MouseMoveEvent>(&event)) {
+    events_->MouseMove(move->button, move->shift, move->x, move->y);
+  } else if (const auto* key = std::get_if<KeyDownEvent>(&event)) {
+    events_->KeyDown(key->keyCode, key->shift);
+  } else if (const auto* click = std::get_if<ClickEvent>(&event)) {
+    // An item disabled after its command was queued sends nothing, as on a menu it greyed.
+    if (menuEnabled_[static_cast<size_t>(click->item)]) events_->Click(click->item);
+  } else if (std::holds_alternative<PaintEvent>(event)) {
+    events_->Paint();
+  } else if (std::holds_alternative<CloseEvent>(event)) {
+    events_->Close();
+  }
+}
+
+void Win32Platform::PresentIfDue(bool now) {
+  if (!dirty_) return;
+  const DWORD tick = ::GetTickCount();
+  if (!now && tick - lastPresent_ < kFrameMs) return;
+  InvalidateRect(window_, nullptr, FALSE);
+  dirty_ = false;
+  lastPresent_ = tick;
+}
+
+void Win32Platform::PumpEvents() {
+  PresentIfDue(false);
+  DispatchWindowMessages();
+  RunQueuedEvents();
+}
+
+void Win32Platform::WaitForEvents(uint32_t timeoutMs) {
+  if (!queue_.empty()) return;
+  PresentIfDue(false);
+  DWORD timeout = timeoutMs;
+  if (dirty_) {
+    // Wake for the next frame when there is a change still to show.
+    const DWORD since = ::GetTickCount() - lastPresent_;
+    timeout = std::min<DWORD>(timeout, since < kFrameMs ? kFrameMs - since : 0);
+  }
+  MsgWaitForMultipleObjectsEx(0, nullptr, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+}
+
+void Win32Platform::RunIdle() {
+  for (;;) {
+    RunQueuedEvents();
+    PresentIfDue(true);
+    MSG message{};
+    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+    if (got == 0 || got == -1) {
+      queue_.push_back(CloseEvent{});
+      RunQueuedEvents();
+      EndNow(got == 0 ? static_cast<int>(message.wParam) : 1);
+    }
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+    PumpEvents();
+  }
+}
+
+void Win32Platform::ReleasePointer() {
+  clipped_ = false;
+  ::ClipCursor(nullptr);
+}
+
+void Win32Platform::EndNow(int exitCode) {
+  ReleasePointer();
+  while (::ShowCursor(TRUE) < 0) {
+  }
+  throw ProgramEnd{exitCode};
+}
+
+// --- services ---
+
+void Win32Platform::MessageBox(std::string_view text, std::string_view title) {
+  PresentIfDue(true);
+  const std::wstring caption = Utf8ToUtf16(title.empty() ? std::string_view("Drovik") : title);
+  // MessageBoxW sets its text in a proportional font, which would scatter the score list's
+  // columns; that box gets a fixed-pitch one instead.
+  if (title == kScoreListTitle)
+    RunFixedPitchBox(window_, WindowsLines(text), caption);
+  else
+    MessageBoxW(window_, WindowsLines(text).c_str(), caption.c_str(), MB_OK);
+}
+
+std::string Win32Platform::InputBox(std::string_view prompt, std::string_view title) {
+  PresentIfDue(true);
+  return Utf16ToUtf8(RunInputDialog(window_, WindowsLines(prompt), Utf8ToUtf16(title)));
+}
+
+void Win32Platform::Beep() {
+  MessageBeep(MB_OK);
+}
+
+std::string Win32Platform::LocalDateTimeText() {
+  wchar_t date[128] = {}, time[128] = {};
+  GetDateFormatEx(LOCALE_NAME_USER_DEFAULT, DATE_SHORTDATE, nullptr, nullptr, date, 128, nullptr);
+  GetTimeFormatEx(LOCALE_NAME_USER_DEFAULT, 0, nullptr, nullptr, time, 128);
+  return Utf16ToUtf8(date) + " " + Utf16ToUtf8(time);
+}
+
+uint32_t Win32Platform::ClockSeed() {
+  return ::GetTickCount() ^ static_cast<uint32_t>(std::time(nullptr));
+}
+
+// --- files ---
+
+bool Win32Platform::FileExists(const std::string& path) {
+  return Win32FileExists(path);
+}
+
+FileReadResult Win32Platform::ReadFile(const std::string& path, size_t maxBytes) {
+  return Win32ReadFile(path, maxBytes);
+}
+
+std::string Win32Platform::WriteFileAtomically(const std::string& path, std::string_view bytes) {
+  return Win32WriteFileAtomically(path, bytes);
+}
+
+}  // namespace drovik::win32
