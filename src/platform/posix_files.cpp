@@ -13,7 +13,9 @@ namespace drovik {
 
 namespace {
 
-std::string ErrnoText(int error) { return std::strerror(error); }
+std::string ErrnoText(int error) {
+  return std::strerror(error);
+}
 
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -38,8 +40,8 @@ FileReadResult PosixReadFile(const std::string& path, size_t maxBytes) {
   FileReadResult result;
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    result.status = errno == ENOENT ? FileReadResult::Status::Missing
-                                    : FileReadResult::Status::Unreadable;
+    result.status =
+        errno == ENOENT ? FileReadResult::Status::Missing : FileReadResult::Status::Unreadable;
     return result;
   }
   // Read one byte past the limit so that an over-long file is told apart from one that fits.

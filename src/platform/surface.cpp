@@ -23,13 +23,29 @@ void SoftwareBitBlt(Surface& dst, int32_t x, int32_t y, int32_t width, int32_t h
   const uint32_t op = (rop >> 16) & 0xFF;
   const bool copy = rop == 0x00CC0020;
   if (!copy && op != 0) return;  // the game uses no other operation
-  if (x < 0) { width += x; srcX -= x; x = 0; }
-  if (y < 0) { height += y; srcY -= y; y = 0; }
+  if (x < 0) {
+    width += x;
+    srcX -= x;
+    x = 0;
+  }
+  if (y < 0) {
+    height += y;
+    srcY -= y;
+    y = 0;
+  }
   width = std::min(width, dst.width - x);
   height = std::min(height, dst.height - y);
   if (copy) {
-    if (srcX < 0) { width += srcX; x -= srcX; srcX = 0; }
-    if (srcY < 0) { height += srcY; y -= srcY; srcY = 0; }
+    if (srcX < 0) {
+      width += srcX;
+      x -= srcX;
+      srcX = 0;
+    }
+    if (srcY < 0) {
+      height += srcY;
+      y -= srcY;
+      srcY = 0;
+    }
     width = std::min(width, src.width - srcX);
     height = std::min(height, src.height - srcY);
   }

@@ -9,7 +9,9 @@ namespace drovik {
 
 namespace {
 
-int32_t Round(double value) { return static_cast<int32_t>(std::nearbyint(value)); }
+int32_t Round(double value) {
+  return static_cast<int32_t>(std::nearbyint(value));
+}
 
 }  // namespace
 

@@ -65,7 +65,9 @@ std::string_view VerdictLine(int32_t finalScore) {
   return kLowestVerdict;
 }
 
-std::string_view RankLine(int rank) { return kRankLines[rank - 1]; }
+std::string_view RankLine(int rank) {
+  return kRankLines[rank - 1];
+}
 
 std::string CleanName(std::string_view typed) {
   std::string name;

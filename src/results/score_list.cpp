@@ -15,18 +15,18 @@ struct GradeTest {
 
 // Taken in order; the last test that holds names the grade.
 constexpr GradeTest kGrades[] = {
-    {GradeTest::Kind::AtMost, 80, "D-- "}, {GradeTest::Kind::Equal, 0, "n/a"},
-    {GradeTest::Kind::Above, 80, "D-  "},  {GradeTest::Kind::Above, 150, "D   "},
-    {GradeTest::Kind::Above, 270, "D+  "}, {GradeTest::Kind::Above, 380, "C-  "},
-    {GradeTest::Kind::Above, 580, "C   "}, {GradeTest::Kind::Above, 800, "C+  "},
-    {GradeTest::Kind::Above, 1050, "B-  "}, {GradeTest::Kind::Above, 1350, "B   "},
-    {GradeTest::Kind::Above, 1700, "B+  "}, {GradeTest::Kind::Above, 2000, "A-  "},
-    {GradeTest::Kind::Above, 2300, "A   "}, {GradeTest::Kind::Above, 2600, "A+  "},
-    {GradeTest::Kind::Above, 3000, "A++ "}, {GradeTest::Kind::Above, 3500, "S   "},
-    {GradeTest::Kind::Above, 4000, "S+  "}, {GradeTest::Kind::Above, 4500, "S++ "},
-    {GradeTest::Kind::Above, 5000, "SS  "}, {GradeTest::Kind::Above, 5500, "SS+ "},
-    {GradeTest::Kind::Above, 6000, "SS++"}, {GradeTest::Kind::Above, 6500, "SSS "},
-    {GradeTest::Kind::Above, 7000, "SSS+"}, {GradeTest::Kind::Above, 7500, "XS"},
+    {GradeTest::Kind::AtMost, 80, "D-- "},    {GradeTest::Kind::Equal, 0, "n/a"},
+    {GradeTest::Kind::Above, 80, "D-  "},     {GradeTest::Kind::Above, 150, "D   "},
+    {GradeTest::Kind::Above, 270, "D+  "},    {GradeTest::Kind::Above, 380, "C-  "},
+    {GradeTest::Kind::Above, 580, "C   "},    {GradeTest::Kind::Above, 800, "C+  "},
+    {GradeTest::Kind::Above, 1050, "B-  "},   {GradeTest::Kind::Above, 1350, "B   "},
+    {GradeTest::Kind::Above, 1700, "B+  "},   {GradeTest::Kind::Above, 2000, "A-  "},
+    {GradeTest::Kind::Above, 2300, "A   "},   {GradeTest::Kind::Above, 2600, "A+  "},
+    {GradeTest::Kind::Above, 3000, "A++ "},   {GradeTest::Kind::Above, 3500, "S   "},
+    {GradeTest::Kind::Above, 4000, "S+  "},   {GradeTest::Kind::Above, 4500, "S++ "},
+    {GradeTest::Kind::Above, 5000, "SS  "},   {GradeTest::Kind::Above, 5500, "SS+ "},
+    {GradeTest::Kind::Above, 6000, "SS++"},   {GradeTest::Kind::Above, 6500, "SSS "},
+    {GradeTest::Kind::Above, 7000, "SSS+"},   {GradeTest::Kind::Above, 7500, "XS"},
     {GradeTest::Kind::Above, 10000, "XS-MX"},
 };
 
@@ -36,9 +36,12 @@ constexpr size_t kScoreField = 5;
 
 bool Holds(const GradeTest& test, int32_t s) {
   switch (test.kind) {
-    case GradeTest::Kind::AtMost: return s <= test.bound;
-    case GradeTest::Kind::Equal: return s == test.bound;
-    case GradeTest::Kind::Above: return s > test.bound;
+    case GradeTest::Kind::AtMost:
+      return s <= test.bound;
+    case GradeTest::Kind::Equal:
+      return s == test.bound;
+    case GradeTest::Kind::Above:
+      return s > test.bound;
   }
   return false;
 }

@@ -25,15 +25,25 @@ void Form1::KeyDown(int16_t keyCode, int16_t /*shift*/) {
 
 void Form1::Click(MenuItem item) {
   switch (item) {
-    case MenuItem::Start: StartRun(*this); break;
-    case MenuItem::ScList: ShowScoreList(*this); break;
-    case MenuItem::Ext: Close(); break;
-    case MenuItem::Ver: platform.MessageBox(kVersionText, kVersionTitle); break;
+    case MenuItem::Start:
+      StartRun(*this);
+      break;
+    case MenuItem::ScList:
+      ShowScoreList(*this);
+      break;
+    case MenuItem::Ext:
+      Close();
+      break;
+    case MenuItem::Ver:
+      platform.MessageBox(kVersionText, kVersionTitle);
+      break;
   }
 }
 
 // Exit, from the menu or the window frame. A run in progress is abandoned unsaved, as Exit saves
 // nothing at any other time either; the backend gives the pointer back on the way out.
-void Form1::Close() { platform.EndNow(0); }
+void Form1::Close() {
+  platform.EndNow(0);
+}
 
 }  // namespace drovik

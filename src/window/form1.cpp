@@ -136,7 +136,9 @@ void Form1::PrintLine(std::string_view text) {
   Touched();
 }
 
-void Form1::PrintLine(int32_t number) { PrintLine(NumText(number)); }
+void Form1::PrintLine(int32_t number) {
+  PrintLine(NumText(number));
+}
 
 void Form1::ClearSurface() {
   platform.VisibleSurface().Fill(0);
@@ -146,7 +148,9 @@ void Form1::ClearSurface() {
   Touched();
 }
 
-void Form1::SetPersistent(bool on) { persistent_ = on; }
+void Form1::SetPersistent(bool on) {
+  persistent_ = on;
+}
 
 double Form1::RandomUnit() {
   // 24 random bits: a value of single precision, like the original's generator, never 1.

@@ -86,8 +86,8 @@ void FakePlatform::ClipCursor(const Rect32& rect) {
 
 int32_t FakePlatform::ShowCursor(bool show) {
   displayCount += show ? 1 : -1;
-  log.push_back(std::string("ShowCursor(") + (show ? "1" : "0") + ")=" +
-                std::to_string(displayCount));
+  log.push_back(std::string("ShowCursor(") + (show ? "1" : "0") +
+                ")=" + std::to_string(displayCount));
   return displayCount;
 }
 
@@ -98,7 +98,9 @@ uint32_t FakePlatform::GetWindowsDirectoryA(char* buffer, uint32_t size) {
   return static_cast<uint32_t>(windowsDir.size());
 }
 
-WindowGeometry FakePlatform::Geometry() { return geometry; }
+WindowGeometry FakePlatform::Geometry() {
+  return geometry;
+}
 
 void FakePlatform::MoveWindow(int32_t left, int32_t top) {
   log.push_back("MoveWindow(" + std::to_string(left) + "," + std::to_string(top) + ")");
@@ -106,7 +108,9 @@ void FakePlatform::MoveWindow(int32_t left, int32_t top) {
   geometry.outerTop = top;
 }
 
-void FakePlatform::ShowWindow() { log.push_back("ShowWindow"); }
+void FakePlatform::ShowWindow() {
+  log.push_back("ShowWindow");
+}
 
 void FakePlatform::SetMenuEnabled(MenuItem item, bool enabled) {
   log.push_back("SetMenuEnabled(" + std::to_string(static_cast<int>(item)) + "," +
@@ -115,7 +119,8 @@ void FakePlatform::SetMenuEnabled(MenuItem item, bool enabled) {
 }
 
 void FakePlatform::DrawText(Surface& target, int32_t x, int32_t y, std::string_view utf8) {
-  log.push_back("DrawText@" + std::to_string(x) + "," + std::to_string(y) + ":" + std::string(utf8));
+  log.push_back("DrawText@" + std::to_string(x) + "," + std::to_string(y) + ":" +
+                std::string(utf8));
   int32_t cell = x;
   for (size_t i = 0; i < utf8.size(); ++i) {
     const auto c = static_cast<unsigned char>(utf8[i]);

@@ -18,8 +18,8 @@ class TempDir {
   TempDir() {
     static std::random_device entropy;
     for (;;) {
-      const auto candidate = std::filesystem::temp_directory_path() /
-                             ("drovik-test-" + std::to_string(entropy()));
+      const auto candidate =
+          std::filesystem::temp_directory_path() / ("drovik-test-" + std::to_string(entropy()));
       if (std::filesystem::create_directory(candidate)) {
         path_ = candidate.string();
         break;
