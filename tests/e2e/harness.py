@@ -88,6 +88,13 @@ class XDisplay:
         self._x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
         self._xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(_XFixesCursorImage)
         self._xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+        self._x11.XInternAtom.restype = ctypes.c_ulong
+        self._x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        self._x11.XGetWindowProperty.argtypes = [
+            ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long,
+            ctypes.c_int, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+            ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
+            ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong))]
         self._display = self._x11.XOpenDisplay(name.encode())
         if not self._display:
             raise RuntimeError(f"cannot open display {name}")
@@ -120,11 +127,38 @@ class XDisplay:
             self._x11.XFree(image)
 
 
+    def window_icons(self, window):
+        """The window's icons as the window manager gets them (_NET_WM_ICON):
+        {size: [0xRRGGBB, ...] row by row}."""
+        atom = self._x11.XInternAtom(self._display, b"_NET_WM_ICON", False)
+        kind, unit = ctypes.c_ulong(), ctypes.c_int()
+        count, after = ctypes.c_ulong(), ctypes.c_ulong()
+        data = ctypes.POINTER(ctypes.c_ulong)()
+        self._x11.XGetWindowProperty(self._display, int(window), atom, 0, 1 << 24, False, 0,
+                                     ctypes.byref(kind), ctypes.byref(unit),
+                                     ctypes.byref(count), ctypes.byref(after),
+                                     ctypes.byref(data))
+        if not data:
+            return {}
+        try:  # 32-bit items come as C longs: width, height, then the ARGB pixels, per icon
+            values = [data[i] & 0xFFFFFFFF for i in range(count.value)]
+        finally:
+            self._x11.XFree(data)
+        icons, i = {}, 0
+        while i + 2 <= len(values):
+            width, height = values[i], values[i + 1]
+            if width == height:
+                icons[width] = [v & 0xFFFFFF for v in values[i + 2:i + 2 + width * height]]
+            i += 2 + width * height
+        return icons
+
+
 class Session:
     """One X server and one game in it, both gone when the session ends."""
 
-    def __init__(self, name="session"):
+    def __init__(self, name="session", binary=None):
         self.name = name
+        self.binary = binary or BINARY
         self.temp = tempfile.mkdtemp(prefix="drovik-e2e-")
         self.data_home = os.path.join(self.temp, "data")
         self.score_file = os.path.join(self.data_home, "drovik", "drovik21.ini")
@@ -182,7 +216,7 @@ class Session:
         """Starts the game and waits for its window; gives the seconds until it showed."""
         self.started = time.monotonic()
         self.log = open(os.path.join(self.temp, "game.log"), "w")
-        self.game = subprocess.Popen([BINARY], env=self.env, stdout=self.log,
+        self.game = subprocess.Popen([self.binary], env=self.env, stdout=self.log,
                                      stderr=subprocess.STDOUT)
         self.window = wait_for("the game's window", lambda: self.find_window("^Drovik$"))
         return time.monotonic() - self.started
@@ -309,8 +343,8 @@ class Session:
 
 
 @contextlib.contextmanager
-def session(name):
-    with Session(name) as s:
+def session(name, binary=None):
+    with Session(name, binary) as s:
         try:
             yield s
         except BaseException:
