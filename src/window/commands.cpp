@@ -12,7 +12,7 @@ constexpr int16_t kEscape = 27;
 constexpr const char* kVersionText =
     "Drovik Version 2.00\r"
     "A game by the Drovik developers\r"
-    "Copyright (C) 2026 the Drovik developers. All rights reserved.";
+    "Copyright (C) 2026 the Drovik developers. Free software under the MIT License.";
 constexpr const char* kVersionTitle = "Drovik Version";
 
 }  // namespace

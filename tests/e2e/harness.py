@@ -156,11 +156,12 @@ class XDisplay:
 class Session:
     """One X server and one game in it, both gone when the session ends."""
 
-    def __init__(self, name="session", binary=None):
+    def __init__(self, name="session", binary=None, data_home=None):
+        """data_home: a data folder that outlives the session, for a game started again."""
         self.name = name
         self.binary = binary or BINARY
         self.temp = tempfile.mkdtemp(prefix="drovik-e2e-")
-        self.data_home = os.path.join(self.temp, "data")
+        self.data_home = data_home or os.path.join(self.temp, "data")
         self.score_file = os.path.join(self.data_home, "drovik", "drovik21.ini")
         self.xvfb = None
         self.game = None
@@ -343,8 +344,8 @@ class Session:
 
 
 @contextlib.contextmanager
-def session(name, binary=None):
-    with Session(name, binary) as s:
+def session(name, binary=None, data_home=None):
+    with Session(name, binary, data_home) as s:
         try:
             yield s
         except BaseException:
