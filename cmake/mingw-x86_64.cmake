@@ -1,21 +1,7 @@
-# Cross build for x86_64 Windows with Debian's MinGW-w64 (the -posix compilers: std::thread and
-# friends work, and the static runtime holds winpthreads).
-set(CMAKE_SYSTEM_NAME Windows)
+# Cross build for 64-bit Windows; its tests run under wine64.
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(DROVIK_MINGW_PREFIX x86_64-w64-mingw32)
-
-set(CMAKE_C_COMPILER ${DROVIK_MINGW_PREFIX}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${DROVIK_MINGW_PREFIX}-g++-posix)
-set(CMAKE_RC_COMPILER ${DROVIK_MINGW_PREFIX}-windres)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${DROVIK_MINGW_PREFIX})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# Every program stands alone: no MinGW runtime DLL needs to sit beside it.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)
 
 find_program(DROVIK_WINE64 NAMES wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
 find_program(DROVIK_WINE64 NAMES wine64)
