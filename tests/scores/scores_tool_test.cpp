@@ -16,27 +16,14 @@
 #include "scores/output_text.h"
 #include "scores/scores_tool.h"
 #include "storage/score_file.h"
+#include "support/table_rows.h"
 
 namespace drovik {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Entry {
-  int32_t score;
-  std::string stamp;
-  std::string name;
-};
-
-HighScoreTable MakeTable(const std::vector<Entry>& entries) {
-  HighScoreTable table;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    table.topScore[i + 1] = entries[i].score;
-    table.topStamp[i + 1] = entries[i].stamp;
-    table.topName[i + 1] = entries[i].name;
-  }
-  return table;
-}
+using test::MakeTable;
 
 const HighScoreTable kFull = MakeTable({{7501, "2026/01/02 03:04:05", "山田 太郎"},
                                         {2600, "2026/01/01 10:00:00", "Ann"},

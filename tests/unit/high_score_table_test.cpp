@@ -1,30 +1,16 @@
 // Where a final score enters the table, and what moves with it.
 #include <gtest/gtest.h>
 
-#include <array>
+#include <vector>
 
 #include "results/high_score_table.h"
 #include "support/fake_platform.h"
+#include "support/table_rows.h"
 
 namespace drovik::test {
 namespace {
 
-struct Entry {
-  int32_t score;
-  const char* stamp;
-  const char* name;
-};
-using Entries = std::array<Entry, 5>;
-
-HighScoreTable MakeTable(const Entries& entries) {
-  HighScoreTable table;
-  for (int i = 1; i <= 5; ++i) {
-    table.topScore[i] = entries[i - 1].score;
-    table.topStamp[i] = entries[i - 1].stamp;
-    table.topName[i] = entries[i - 1].name;
-  }
-  return table;
-}
+using Entries = std::vector<TableRow>;
 
 void ExpectTable(const HighScoreTable& table, const Entries& expected) {
   for (int i = 1; i <= 5; ++i) {
@@ -38,9 +24,9 @@ void ExpectTable(const HighScoreTable& table, const Entries& expected) {
 // Ties rank below the older entries; the name at the new place is left for the caller.
 TEST(InsertScoreTest, PlacesTheScoreBelowEveryEntryItDoesNotBeat) {
   const Entries full = {
-      {{900, "s1", "a"}, {700, "s2", "b"}, {700, "s3", "c"}, {300, "s4", "d"}, {0, "", ""}}};
+      {900, "s1", "a"}, {700, "s2", "b"}, {700, "s3", "c"}, {300, "s4", "d"}, {0, "", ""}};
   const Entries outOfOrder = {
-      {{100, "s1", "a"}, {500, "s2", "b"}, {50, "s3", "c"}, {400, "s4", "d"}, {10, "s5", "e"}}};
+      {100, "s1", "a"}, {500, "s2", "b"}, {50, "s3", "c"}, {400, "s4", "d"}, {10, "s5", "e"}};
   const char* now = "2026/12/16 15:00:00";
   struct Case {
     const char* what;
@@ -54,31 +40,27 @@ TEST(InsertScoreTest, PlacesTheScoreBelowEveryEntryItDoesNotBeat) {
        full,
        700,
        4,
-       {{{900, "s1", "a"}, {700, "s2", "b"}, {700, "s3", "c"}, {700, now, "d"}, {300, "s4", "d"}}}},
+       {{900, "s1", "a"}, {700, "s2", "b"}, {700, "s3", "c"}, {700, now, "d"}, {300, "s4", "d"}}},
       {"rank 1 pushes entry 5 out",
        full,
        1000,
        1,
-       {{{1000, now, "a"},
-         {900, "s1", "a"},
-         {700, "s2", "b"},
-         {700, "s3", "c"},
-         {300, "s4", "d"}}}},
+       {{1000, now, "a"}, {900, "s1", "a"}, {700, "s2", "b"}, {700, "s3", "c"}, {300, "s4", "d"}}},
       {"rank 5 keeps the old name",
        outOfOrder,
        11,
        5,
-       {{{100, "s1", "a"}, {500, "s2", "b"}, {50, "s3", "c"}, {400, "s4", "d"}, {11, now, "e"}}}},
+       {{100, "s1", "a"}, {500, "s2", "b"}, {50, "s3", "c"}, {400, "s4", "d"}, {11, now, "e"}}},
       {"an out-of-order table is not sorted",
        outOfOrder,
        200,
        1,
-       {{{200, now, "a"}, {100, "s1", "a"}, {500, "s2", "b"}, {50, "s3", "c"}, {400, "s4", "d"}}}},
+       {{200, now, "a"}, {100, "s1", "a"}, {500, "s2", "b"}, {50, "s3", "c"}, {400, "s4", "d"}}},
       {"a score that beats entry 3 only",
        outOfOrder,
        60,
        3,
-       {{{100, "s1", "a"}, {500, "s2", "b"}, {60, now, "c"}, {50, "s3", "c"}, {400, "s4", "d"}}}},
+       {{100, "s1", "a"}, {500, "s2", "b"}, {60, now, "c"}, {50, "s3", "c"}, {400, "s4", "d"}}},
       {"equal to entry 5 changes nothing", outOfOrder, 10, 0, outOfOrder},
       {"below entry 5 changes nothing", outOfOrder, 2, 0, outOfOrder},
   };
@@ -94,10 +76,9 @@ TEST(InsertScoreTest, PlacesTheScoreBelowEveryEntryItDoesNotBeat) {
 
 TEST(ClearEntryTest, EmptiesOnlyTheGivenEntry) {
   HighScoreTable table =
-      MakeTable({{{5, "s1", "a"}, {4, "s2", "b"}, {3, "s3", "c"}, {2, "s4", "d"}, {1, "s5", "e"}}});
+      MakeTable({{5, "s1", "a"}, {4, "s2", "b"}, {3, "s3", "c"}, {2, "s4", "d"}, {1, "s5", "e"}});
   ClearEntry(table, 3);
-  ExpectTable(table,
-              {{{5, "s1", "a"}, {4, "s2", "b"}, {0, "", ""}, {2, "s4", "d"}, {1, "s5", "e"}}});
+  ExpectTable(table, {{5, "s1", "a"}, {4, "s2", "b"}, {0, "", ""}, {2, "s4", "d"}, {1, "s5", "e"}});
 }
 
 }  // namespace

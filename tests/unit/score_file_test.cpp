@@ -10,28 +10,13 @@
 #include "storage/score_file.h"
 #include "support/fake_platform.h"
 #include "support/game_fixture.h"
+#include "support/table_rows.h"
 #include "window/num_text.h"
 
 namespace drovik::test {
 namespace {
 
 constexpr char kSep = '\x02';
-
-struct Row {
-  int32_t score;
-  std::string stamp;
-  std::string name;
-};
-
-HighScoreTable MakeTable(const std::vector<Row>& rows) {
-  HighScoreTable table;
-  for (int i = 1; i <= 5; ++i) {
-    table.topScore[i] = rows[i - 1].score;
-    table.topStamp[i] = rows[i - 1].stamp;
-    table.topName[i] = rows[i - 1].name;
-  }
-  return table;
-}
 
 void ExpectSameTable(const HighScoreTable& actual, const HighScoreTable& expected) {
   EXPECT_EQ(actual.topScore, expected.topScore);

@@ -1,6 +1,7 @@
 // The Score and Ver. commands, Exit, and the grade labels.
 #include "results/score_list.h"
 #include "support/game_fixture.h"
+#include "support/table_rows.h"
 
 namespace drovik::test {
 namespace {
@@ -19,21 +20,11 @@ TEST(GradeLabelTest, TheLastTestThatHoldsNamesTheGrade) {
 }
 
 TEST(ScoreListTest, LinesUpEveryEntryUnderTheHeader) {
-  HighScoreTable table;
-  const struct {
-    int32_t score;
-    const char* stamp;
-    const char* name;
-  } entries[] = {{12345, "2026/12/16 15:00", "Ann"},
-                 {4321, "2026/12/15 09:30", "ボブ"},
-                 {7, "x", ""},
-                 {-12, "", "Edited"},
-                 {0, "", ""}};
-  for (int i = 1; i <= 5; ++i) {
-    table.topScore[i] = entries[i - 1].score;
-    table.topStamp[i] = entries[i - 1].stamp;
-    table.topName[i] = entries[i - 1].name;
-  }
+  const HighScoreTable table = MakeTable({{12345, "2026/12/16 15:00", "Ann"},
+                                          {4321, "2026/12/15 09:30", "ボブ"},
+                                          {7, "x", ""},
+                                          {-12, "", "Edited"},
+                                          {0, "", ""}});
   EXPECT_EQ(ScoreListText(table),
             "      得点        時間と日付       ランク     名前"
             "\r 1-  12345 :  2026/12/16 15:00 : XS-MX  :  Ann"
