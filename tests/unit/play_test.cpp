@@ -1,5 +1,8 @@
 // Runs: the lane, the pointer's display count, the timed loop, hits, score and difficulty.
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <map>
 
 #include "play/difficulty.h"
 #include "play/play_loop.h"
@@ -10,6 +13,18 @@ namespace drovik::test {
 namespace {
 
 constexpr Colour kWhite = 0xFFFFFF;
+constexpr Colour kLightBlue = 0x0000FF;
+
+// A client coordinate as the drawing operations place it: nearest pixel, halves to even.
+int32_t Px(double coordinate) {
+  return static_cast<int32_t>(std::nearbyint(static_cast<float>(coordinate)));
+}
+
+int NonBlackIn(const Surface& field, int32_t firstRow, int32_t rows) {
+  const uint32_t* begin = field.Address(0, firstRow);
+  return static_cast<int>(
+      std::count_if(begin, begin + rows * field.stride, [](uint32_t p) { return p != 0; }));
+}
 
 class PlayTest : public GameTest {
  protected:
@@ -245,6 +260,165 @@ TEST_F(PlayTest, MovesOutsideARunChangeNothing) {
             before);
 }
 
+TEST_F(PlayTest, EventsRunBeforeEveryPassTwiceInsideItAndAfterTheMark) {
+  for (int16_t rate : {int16_t{2}, int16_t{7}, int16_t{22}}) {
+    std::vector<std::string> seen;
+    int32_t loopStart = 0;
+    Play([&](int n) {
+      const Surface& field = platform.VisibleSurface();
+      if (n == 1) {
+        run.scrollRate = rate;
+        run.markX = 200;
+        run.markY = 200;
+        loopStart = form.lastTick;
+        platform.log.clear();
+      } else if (run.score == 1) {
+        for (const std::string& line : platform.log)
+          if (line == "BitBlt" || line.rfind("Pump", 0) == 0) seen.push_back(line);
+        Hit();
+      } else if (form.lastTick != loopStart) {  // inside the first step
+        const bool mark = field.At(200, 203) != 0;
+        const bool obstacles = NonBlackIn(field, 0, 24) != 0;
+        platform.log.push_back(obstacles ? "Pump after obstacles"
+                               : mark    ? "Pump after mark"
+                                         : "Pump");
+      }
+    });
+    std::vector<std::string> expected;
+    for (int pass = 1; pass < rate; ++pass)
+      expected.insert(expected.end(), {"Pump", "BitBlt", "Pump", "BitBlt", "Pump"});
+    expected.push_back("Pump after mark");
+    EXPECT_EQ(seen, expected) << rate;
+  }
+}
+
+TEST_F(PlayTest, EveryScrollPassLeavesRowZeroBlack) {
+  int blitsSeen = 0;
+  int passes = 0;
+  Play([&](int n) {
+    if (n == 1) {
+      run.obstacleRadius = 40;  // obstacles that reach over the top edge
+      run.markX = 225;
+      run.markY = 250;
+      platform.log.clear();
+    }
+    const int blits = platform.Count("BitBlt");
+    if (blits != blitsSeen) {
+      blitsSeen = blits;
+      Surface& field = platform.VisibleSurface();
+      if (blits % 2 == 1) {
+        // Between the copy and the fill: nothing in row 0 may outlast the pass.
+        std::fill(field.pixels, field.pixels + field.width, kWhite);
+      } else {
+        ++passes;
+        EXPECT_EQ(NonBlackIn(field, 0, 1), 0) << "pass " << passes;
+      }
+    }
+    if (run.score == 3) Hit();
+  });
+  EXPECT_EQ(passes, 3 * 6);
+}
+
+TEST_F(PlayTest, ObstaclesAreWhiteDiscsWithALightBlueRimWhereTheNextRandomPairsPutThem) {
+  struct Centre {
+    int32_t x, y;
+  };
+  const int32_t width = platform.geometry.clientWidthPx;
+  RunState twinRun;
+  HighScoreTable twinTable;
+  Form1 twin{platform, twinRun, twinTable};
+  // The centres a step draws after a seed: the mark takes the first number, then each obstacle
+  // takes one for x and one for y.
+  const auto centresAfter = [&](uint32_t seed) {
+    twin.SeedRandom(seed);
+    twin.RandomUnit();
+    std::vector<Centre> centres;
+    for (int i = 0; i < 3; ++i) {
+      const double r1 = twin.RandomUnit();
+      const double r2 = twin.RandomUnit();
+      centres.push_back({Px(r1 * width), Px(r2 * 8 + 5)});
+    }
+    return centres;
+  };
+  for (int16_t radius : {int16_t{3}, int16_t{10}}) {
+    // A seed whose three obstacles stand whole: apart from each other and from the side edges.
+    const auto standWhole = [&](const std::vector<Centre>& centres) {
+      for (size_t i = 0; i < centres.size(); ++i) {
+        if (centres[i].x - radius - 1 < 0 || centres[i].x + radius + 1 >= width) return false;
+        for (size_t j = i + 1; j < centres.size(); ++j)
+          if (std::abs(centres[i].x - centres[j].x) <= 2 * radius + 2) return false;
+      }
+      return true;
+    };
+    uint32_t seed = 1;
+    while (!standWhole(centresAfter(seed))) ++seed;
+    const std::vector<Centre> centres = centresAfter(seed);
+    Play([&](int n) {
+      if (n == 1) {
+        form.SeedRandom(seed);
+        run.obstacleRadius = radius;
+        run.markX = 225;
+        run.markY = 250;
+      }
+      if (run.score != 1) return;
+      const Surface& field = platform.VisibleSurface();
+      for (const Centre& c : centres) {
+        EXPECT_EQ(field.At(c.x, c.y), kWhite) << c.x << "," << c.y;
+        for (int32_t side : {-1, 1}) {
+          EXPECT_EQ(field.At(c.x + side * radius, c.y), kLightBlue) << c.x << " r" << radius;
+          EXPECT_EQ(field.At(c.x + side * (radius + 1), c.y), 0u) << c.x << " r" << radius;
+        }
+        EXPECT_EQ(field.At(c.x, c.y + radius), kLightBlue) << c.x << " r" << radius;
+        EXPECT_EQ(field.At(c.x, c.y + radius + 1), 0u) << c.x << " r" << radius;
+      }
+      Hit();
+    });
+  }
+}
+
+TEST_F(PlayTest, MarksTakeEachOfTheSevenColoursFromLightBlueToWhiteAlike) {
+  // Palette indices 9 to 15.
+  const std::vector<Colour> sevenColours = {0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000,
+                                            0xFF00FF, 0xFFFF00, 0xFFFFFF};
+  constexpr int kMarks = 1400;
+  std::map<Colour, int> rims;
+  for (int i = 0; i < kMarks; ++i) {
+    DrawMark(form, 100, 100);
+    ++rims[platform.VisibleSurface().At(102, 103)];
+  }
+  std::vector<Colour> seen;
+  for (const auto& [colour, count] : rims) {
+    seen.push_back(colour);
+    EXPECT_GT(count, kMarks / 7 * 3 / 4) << std::hex << colour;
+    EXPECT_LT(count, kMarks / 7 * 5 / 4) << std::hex << colour;
+  }
+  std::vector<Colour> expected = sevenColours;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(seen, expected);
+}
+
+TEST_F(PlayTest, AStepRaisesTheDifficultyOnlyWhenItsScoreIsAMultipleOfAHundred) {
+  struct Case {
+    int16_t scoreBefore, rate, radius;
+    int16_t newRate, newRadius;
+  };
+  for (const Case& c :
+       {Case{299, 7, 3, 8, 3}, Case{300, 7, 3, 7, 3}, Case{599, 8, 3, 9, 4},
+        Case{5399, 16, 10, 17, 10}, Case{5699, 16, 10, 16, 10}, Case{12999, 22, 10, 22, 40}}) {
+    Play([&](int n) {
+      if (n == 1) {
+        run.score = c.scoreBefore;
+        run.scrollRate = c.rate;
+        run.obstacleRadius = c.radius;
+      } else if (run.score != c.scoreBefore) {
+        Hit();
+      }
+    });
+    EXPECT_EQ(run.scrollRate, c.newRate) << c.scoreBefore;
+    EXPECT_EQ(run.obstacleRadius, c.newRadius) << c.scoreBefore;
+  }
+}
+
 TEST(DifficultyTest, RowsApplyOnlyAtTheirLevelWhileTheirValueIsUnchanged) {
   struct Case {
     int16_t rate, radius;
@@ -280,6 +454,67 @@ TEST(DifficultyTest, AWholeRunClimbsTheTableInOrder) {
     for (; level <= c.level; ++level) ApplyDifficulty(run, level);
     EXPECT_EQ(run.scrollRate, c.rate) << c.level;
     EXPECT_EQ(run.obstacleRadius, c.radius) << c.level;
+  }
+}
+
+// Every row of the difficulty table: its level, the value it tests and what it changes.
+TEST(DifficultyTest, EveryRowAtItsLevelAndNoRowAtAnyOtherLevel) {
+  enum class Tests { Rate, Radius, Nothing };
+  struct Row {
+    int32_t level;
+    Tests tests;
+    int16_t rate, radius;        // before
+    int16_t newRate, newRadius;  // after
+  };
+  const Row rows[] = {
+      {3, Tests::Rate, 7, 3, 8, 3},       {6, Tests::Rate, 8, 3, 9, 4},
+      {9, Tests::Rate, 9, 4, 10, 4},      {12, Tests::Radius, 10, 4, 10, 5},
+      {15, Tests::Rate, 10, 5, 11, 5},    {18, Tests::Radius, 11, 5, 11, 6},
+      {21, Tests::Rate, 11, 6, 12, 6},    {24, Tests::Rate, 12, 6, 13, 6},
+      {27, Tests::Radius, 13, 6, 13, 7},  {30, Tests::Rate, 13, 7, 14, 7},
+      {33, Tests::Radius, 14, 7, 14, 8},  {39, Tests::Radius, 14, 8, 14, 9},
+      {42, Tests::Rate, 14, 9, 15, 9},    {45, Tests::Radius, 15, 9, 15, 10},
+      {48, Tests::Rate, 15, 10, 16, 10},  {54, Tests::Rate, 16, 10, 17, 10},
+      {60, Tests::Rate, 17, 10, 18, 10},  {66, Tests::Rate, 18, 10, 19, 10},
+      {100, Tests::Rate, 19, 10, 22, 10}, {130, Tests::Nothing, 22, 10, 22, 40},
+  };
+  struct Values {
+    int16_t rate, radius;
+    bool operator==(const Values&) const = default;
+  };
+  const auto after = [](int32_t level, Values before) {
+    RunState run;
+    run.scrollRate = before.rate;
+    run.obstacleRadius = before.radius;
+    ApplyDifficulty(run, level);
+    return Values{run.scrollRate, run.obstacleRadius};
+  };
+  const auto changed = [](int16_t before, int16_t old, int16_t set) {
+    return set != old ? set : before;
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(after(r.level, {r.rate, r.radius}), (Values{r.newRate, r.newRadius})) << r.level;
+    // The value the row does not test may be anything.
+    const Values other{static_cast<int16_t>(r.rate + (r.tests != Tests::Rate)),
+                       static_cast<int16_t>(r.radius + (r.tests != Tests::Radius))};
+    EXPECT_EQ(after(r.level, other), (Values{changed(other.rate, r.rate, r.newRate),
+                                             changed(other.radius, r.radius, r.newRadius)}))
+        << r.level;
+    // Once the tested value has moved on, the row does nothing.
+    if (r.tests == Tests::Nothing) continue;
+    for (int16_t off : {int16_t{-1}, int16_t{1}}) {
+      const Values moved{static_cast<int16_t>(r.rate + (r.tests == Tests::Rate ? off : 0)),
+                         static_cast<int16_t>(r.radius + (r.tests == Tests::Radius ? off : 0))};
+      EXPECT_EQ(after(r.level, moved), moved) << r.level << off;
+    }
+  }
+  // No level without a row changes anything, whatever state a row would have acted on.
+  for (int32_t level = -1; level <= 330; ++level) {
+    if (std::any_of(std::begin(rows), std::end(rows),
+                    [&](const Row& r) { return r.level == level; }))
+      continue;
+    for (const Row& r : rows)
+      EXPECT_EQ(after(level, {r.rate, r.radius}), (Values{r.rate, r.radius})) << level;
   }
 }
 
