@@ -119,22 +119,44 @@ TEST_F(GameOverTest, TheResultScreenIsKept) {
   EXPECT_NE(std::count(kept.pixels, kept.pixels + 450 * 300, 0xFFFFFFu), 0);
 }
 
-TEST_F(GameOverTest, VerdictsAtEveryBoundary) {
-  struct Case {
-    int32_t score;
+TEST(VerdictTest, BothSidesOfEveryBound) {
+  // Top down: a final score above a bound gets its line; the bound itself falls to the next.
+  struct Row {
+    int32_t above;
     const char* line;
   };
-  for (const Case& c :
-       {Case{0, "Too bad!   Lank:D--"}, Case{80, "Too bad!   Lank:D--"},
-        Case{81, "Uncool..   Lank:D-"}, Case{150, "Uncool..   Lank:D-"},
-        Case{151, "Be more cool!   Lank:D"}, Case{7500, "You must be god!   Lank:SSS+"},
-        Case{7501, "You are Drovik master!   Lank:?"},
-        Case{8300, "You are Drovik master!   Lank:?"}, Case{8301, "You overed human!   Lank:?"},
-        Case{10000, "You overed human!   Lank:?"},
-        Case{10001, "See you again next Drovik3!   Lank:?"}, Case{580, "keep it!   Lank:C-"},
-        Case{581, "Good!   Lank:C"}, Case{801, "Good!   Lank:C+"}}) {
-    EXPECT_EQ(VerdictLine(c.score), c.line) << c.score;
+  const Row rows[] = {{10000, "See you again next Drovik3!   Lank:?"},
+                      {8300, "You overed human!   Lank:?"},
+                      {7500, "You are Drovik master!   Lank:?"},
+                      {7000, "You must be god!   Lank:SSS+"},
+                      {6500, "Great! Greater! Greatest!   Lank:SSS"},
+                      {6000, "I can't belive!   Lank:SS++"},
+                      {5500, "Perfect!!   Lank:SS+"},
+                      {5000, "Perfect!   Lank:SS"},
+                      {4500, "Year!!   Lank:S++"},
+                      {4000, "Excellent!   Lank:S+"},
+                      {3500, "Fantastic!   Lank:S"},
+                      {3000, "You did it!   Lank:A++"},
+                      {2600, "Great!   Lank:A+"},
+                      {2300, "OK!   Lank:A"},
+                      {2000, "Nice control!   Lank:A-"},
+                      {1700, "Sharp!   Lank:B+"},
+                      {1350, "Okey!   Lank:B"},
+                      {1050, "Welldone!   Lank:B-"},
+                      {800, "Good!   Lank:C+"},
+                      {580, "Good!   Lank:C"},
+                      {380, "keep it!   Lank:C-"},
+                      {270, "Come on!   Lank:D+"},
+                      {150, "Be more cool!   Lank:D"},
+                      {80, "Uncool..   Lank:D-"}};
+  const char* const lowest = "Too bad!   Lank:D--";
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const char* const below = i + 1 < std::size(rows) ? rows[i + 1].line : lowest;
+    EXPECT_EQ(VerdictLine(rows[i].above + 1), rows[i].line) << rows[i].above + 1;
+    EXPECT_EQ(VerdictLine(rows[i].above), below) << rows[i].above;
   }
+  for (int32_t score : {1, 0, -1, -32768}) EXPECT_EQ(VerdictLine(score), lowest) << score;
+  EXPECT_EQ(VerdictLine(32767), rows[0].line);
 }
 
 TEST_F(GameOverTest, AnEmptyOrCancelledNameBecomesUnknown) {

@@ -1,4 +1,6 @@
 // The Score and Ver. commands, Exit, and the grade labels.
+#include <cstdint>
+
 #include "results/score_list.h"
 #include "support/game_fixture.h"
 #include "support/table_rows.h"
@@ -7,14 +9,29 @@ namespace drovik::test {
 namespace {
 
 TEST(GradeLabelTest, TheLastTestThatHoldsNamesTheGrade) {
+  // A score above a bound takes its label; the bound itself keeps the label below.
+  struct Step {
+    int32_t above;
+    const char* label;
+  };
+  const Step steps[] = {{80, "D-  "},   {150, "D   "},  {270, "D+  "},   {380, "C-  "},
+                        {580, "C   "},  {800, "C+  "},  {1050, "B-  "},  {1350, "B   "},
+                        {1700, "B+  "}, {2000, "A-  "}, {2300, "A   "},  {2600, "A+  "},
+                        {3000, "A++ "}, {3500, "S   "}, {4000, "S+  "},  {4500, "S++ "},
+                        {5000, "SS  "}, {5500, "SS+ "}, {6000, "SS++"},  {6500, "SSS "},
+                        {7000, "SSS+"}, {7500, "XS"},   {10000, "XS-MX"}};
+  const char* below = "D-- ";
+  for (const Step& s : steps) {
+    EXPECT_EQ(GradeLabel(s.above), below) << s.above;
+    EXPECT_EQ(GradeLabel(s.above + 1), s.label) << s.above + 1;
+    below = s.label;
+  }
   struct Case {
     int32_t score;
     const char* label;
   };
-  for (const Case& c : {Case{-7, "D-- "}, Case{0, "n/a"}, Case{1, "D-- "}, Case{80, "D-- "},
-                        Case{81, "D-  "}, Case{150, "D-  "}, Case{151, "D   "}, Case{3000, "A+  "},
-                        Case{3001, "A++ "}, Case{7000, "SSS "}, Case{7500, "SSS+"},
-                        Case{7501, "XS"}, Case{10000, "XS"}, Case{10001, "XS-MX"}}) {
+  for (const Case& c : {Case{INT32_MIN, "D-- "}, Case{-7, "D-- "}, Case{-1, "D-- "}, Case{0, "n/a"},
+                        Case{1, "D-- "}, Case{INT32_MAX, "XS-MX"}}) {
     EXPECT_EQ(GradeLabel(c.score), c.label) << c.score;
   }
 }
