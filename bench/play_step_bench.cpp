@@ -2,9 +2,8 @@
 // and the fastest speed of the difficulty table.
 #include <benchmark/benchmark.h>
 
-#include "play/play_loop.h"
+#include "game/game.h"
 #include "support/fake_platform.h"
-#include "window/form1.h"
 
 namespace drovik {
 namespace {
@@ -20,19 +19,18 @@ class QuietPlatform : public test::FakePlatform {
 
 void BM_PlayStep(benchmark::State& state) {
   QuietPlatform platform;
-  RunState run;
-  HighScoreTable table;
-  Form1 form(platform, run, table);
-  platform.Attach(&form);
-  form.Load();
-  form.SetPersistent(false);
+  Game game(platform.platform());
+  RunState& run = game.run();
+  platform.Attach(&game);
+  game.Load();
+  game.canvas().SetPersistent(false);
   run.scrollRate = static_cast<int16_t>(state.range(0) + 1);
   run.obstacleRadius = 10;
   run.markX = 225;
   run.markY = 220;
   for (auto _ : state) {
     run.score = 1;  // keeps the progress print out of the measurement
-    PlayStep(form);
+    game.play().PlayStep();
   }
   state.counters["passes"] = static_cast<double>(state.range(0));
 }

@@ -11,12 +11,12 @@
 #include <cstdlib>
 #include <vector>
 
+#include "game/game.h"
 #include "platform/qt/qt_platform.h"
-#include "window/form1.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Wall = std::chrono::steady_clock;
 
 double CpuSeconds() {
   rusage usage{};
@@ -28,10 +28,11 @@ double CpuSeconds() {
 // Two tick readings in a row, with no wait or pump between them, are a step's test and its start.
 class MeasuredPlatform : public drovik::qt::QtPlatform {
  public:
-  MeasuredPlatform(drovik::RunState& run, double seconds) : run_(run), seconds_(seconds) {}
+  explicit MeasuredPlatform(double seconds) : seconds_(seconds) {}
+  void Watch(drovik::RunState& run) { run_ = &run; }
 
   uint32_t GetTickCount() override {
-    if (lastWasTick_ && run_.playing == 1) steps.push_back(Clock::now());
+    if (lastWasTick_ && run_->playing) steps.push_back(Wall::now());
     lastWasTick_ = true;
     return QtPlatform::GetTickCount();
   }
@@ -41,18 +42,18 @@ class MeasuredPlatform : public drovik::qt::QtPlatform {
   }
   void PumpEvents() override {
     lastWasTick_ = false;
-    if (run_.playing == 1) {
+    if (run_->playing) {
       if (!started_) {
         started_ = true;
-        start = Clock::now();
+        start = Wall::now();
         cpuAtStart = CpuSeconds();
       }
-      run_.scrollRate = static_cast<int16_t>(passes_ + 1);
-      run_.markX = 225;
-      run_.markY = 295;
-      if (Clock::now() - start > std::chrono::duration<double>(seconds_)) {
+      run_->scrollRate = static_cast<int16_t>(passes_ + 1);
+      run_->markX = 225;
+      run_->markY = 295;
+      if (Wall::now() - start > std::chrono::duration<double>(seconds_)) {
         cpuUsed = CpuSeconds() - cpuAtStart;
-        wall = std::chrono::duration<double>(Clock::now() - start).count();
+        wall = std::chrono::duration<double>(Wall::now() - start).count();
         EndNow(0);
       }
     }
@@ -60,12 +61,12 @@ class MeasuredPlatform : public drovik::qt::QtPlatform {
   }
   void SetPasses(int passes) { passes_ = passes; }
 
-  std::vector<Clock::time_point> steps;
-  Clock::time_point start;
+  std::vector<Wall::time_point> steps;
+  Wall::time_point start;
   double cpuAtStart = 0, cpuUsed = 0, wall = 0;
 
  private:
-  drovik::RunState& run_;
+  drovik::RunState* run_ = nullptr;
   double seconds_;
   int passes_ = 21;
   bool lastWasTick_ = false;
@@ -84,16 +85,15 @@ int main(int argc, char** argv) {
   const int passes = argc > 2 ? std::atoi(argv[2]) : 21;
   drovik::qt::QtPlatform::PrepareApplication();
   QApplication app(argc, argv);
-  drovik::RunState run;
-  drovik::HighScoreTable table;
-  MeasuredPlatform platform(run, seconds);
+  MeasuredPlatform platform(seconds);
   platform.SetPasses(passes);
-  drovik::Form1 form(platform, run, table);
-  platform.Attach(&form);
+  drovik::Game game(platform.platform());
+  platform.Watch(game.run());
+  platform.Attach(&game);
   try {
-    form.Load();
-    form.Paint();
-    form.Click(drovik::MenuItem::Start);
+    game.Load();
+    game.Paint();
+    game.Click(drovik::MenuCommand::Start);
   } catch (const drovik::ProgramEnd&) {
     platform.ReleasePointer();
   }

@@ -13,10 +13,10 @@ constexpr size_t kTenMegabytes = 10u << 20;
 HighScoreTable FullTable() {
   HighScoreTable table;
   const char* names[] = {"", "山田 太郎", "Player 2", "Unknown", "abc123", "Drovik fan"};
-  for (int i = 1; i <= 5; ++i) {
-    table.topScore[i] = 10000 - 1234 * i;
-    table.topStamp[i] = "2026/12/1" + std::to_string(i) + " 15:04:05";
-    table.topName[i] = names[i];
+  for (int i = 1; i <= HighScoreTable::kSize; ++i) {
+    table.at(i).score = 10000 - 1234 * i;
+    table.at(i).stamp = "2026/12/1" + std::to_string(i) + " 15:04:05";
+    table.at(i).name = names[i];
   }
   return table;
 }

@@ -6,10 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "game/game.h"
 #include "platform/qt/qt_platform.h"
-#include "results/high_score_table.h"
-#include "window/form1.h"
-#include "window/run_state.h"
 
 namespace {
 
@@ -39,12 +37,10 @@ int main(int argc, char** argv) {
   // the window's app id).
   QGuiApplication::setDesktopFileName(QStringLiteral(DROVIK_APP_ID));
   drovik::qt::QtPlatform platform;
-  drovik::RunState run;
-  drovik::HighScoreTable table;
-  drovik::Form1 form(platform, run, table);
-  platform.Attach(&form);
+  drovik::Game game(platform.platform());
+  platform.Attach(&game);
   try {
-    form.Load();
+    game.Load();
     platform.RunIdle();
   } catch (const drovik::ProgramEnd& end) {
     platform.ReleasePointer();

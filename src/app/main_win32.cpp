@@ -1,16 +1,13 @@
-// Drovik on Windows: the Win32 backend, the game's state and its one window, run until the game
-// ends itself.
+// Drovik on Windows: the Win32 backend and the game on it, run until the game ends itself.
 #include "platform/win32/windows_api.h"
 // After <windows.h>, which it needs.
 #include <commctrl.h>
 
 #include <exception>
 
+#include "game/game.h"
 #include "platform/win32/utf16.h"
 #include "platform/win32/win32_platform.h"
-#include "results/high_score_table.h"
-#include "window/form1.h"
-#include "window/run_state.h"
 
 int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*commandLine*/,
                     int /*show*/) {
@@ -18,20 +15,19 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
   INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
   try {
-    drovik::win32::Win32Platform platform;
-    drovik::RunState run;
-    drovik::HighScoreTable table;
-    drovik::Form1 form(platform, run, table);
-    platform.Attach(&form);
-    form.Load();
-    platform.RunIdle();
+    drovik::win32::Win32Platform backend;
+    drovik::Game game(backend.platform());
+    backend.Attach(&game);
+    game.Load();
+    backend.RunIdle();
   } catch (const drovik::ProgramEnd& end) {
     // The window is gone by now; the pointer must be free whatever happened on the way.
     ClipCursor(nullptr);
     return end.exitCode;
   } catch (const std::exception& failure) {
     ClipCursor(nullptr);
-    MessageBoxW(nullptr, drovik::win32::Utf8ToUtf16(failure.what()).c_str(), L"Drovik", MB_OK);
+    MessageBoxW(nullptr, drovik::win32::Utf8ToUtf16(failure.what()).c_str(),
+                drovik::win32::Utf8ToUtf16(drovik::kAppTitle).c_str(), MB_OK);
     return 1;
   }
   return 0;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "window/run_state.h"
+#include "play/run_state.h"
 
 namespace drovik {
 

@@ -5,16 +5,19 @@
 #include <string>
 #include <string_view>
 
+#include "drawing/canvas.h"
+#include "platform/platform.h"
+#include "play/play.h"
+#include "scoring/high_score_table.h"
+
 namespace drovik {
 
-class Form1;
-
-void GameOver(Form1& form);
+// Ends the run (whether or not one is in progress), adds the bonus, ranks the final score, draws
+// the result screen, asks a ranked player's name and saves the table.
+void GameOver(const Platform& platform, Canvas& canvas, Play& play, HighScoreTable& table);
 
 // The run's score plus the game-over bonus of 2, held at the 16-bit limit rather than wrapping.
 int16_t AddBonus(int16_t score);
-std::string_view VerdictLine(int32_t finalScore);
-std::string_view RankLine(int rank);
 // A typed name as it is stored: control characters would corrupt the score file.
 std::string CleanName(std::string_view typed);
 

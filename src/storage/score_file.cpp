@@ -3,16 +3,14 @@
 #include <algorithm>
 #include <limits>
 
-#include "platform/platform.h"
-#include "window/app_title.h"
-#include "window/num_text.h"
+#include "text/num_text.h"
 
 namespace drovik {
 
 namespace {
 
 constexpr char kSeparator = '\x02';
-constexpr int kEntries = 5;
+constexpr int kEntries = HighScoreTable::kSize;
 // Added to the score sum before it is written, taken off again when it is read.
 constexpr int16_t kCheckOffset = 7919;
 // A number with more integer digits is far outside the 32-bit range, with or without the offset.
@@ -104,12 +102,13 @@ std::string ScoreFileBytes(const HighScoreTable& table) {
   std::string plain;
   int64_t sum = 0;
   for (int i = 1; i <= kEntries; ++i) {
-    sum += table.topScore[i];
-    plain += NumText(table.topScore[i]);
+    const HighScoreEntry& entry = table.at(i);
+    sum += entry.score;
+    plain += NumText(entry.score);
     plain += kSeparator;
-    plain += table.topStamp[i];
+    plain += entry.stamp;
     plain += kSeparator;
-    plain += table.topName[i];
+    plain += entry.name;
     plain += kSeparator;
   }
   plain += CheckText(sum + kCheckOffset);
@@ -118,7 +117,7 @@ std::string ScoreFileBytes(const HighScoreTable& table) {
 
 LoadOutcome ParseScoreFile(std::string_view bytes, HighScoreTable& table) {
   const auto fail = [&table](LoadOutcome outcome) {
-    for (int i = 1; i <= kEntries; ++i) ClearEntry(table, i);
+    table.Clear();
     return outcome;
   };
 
@@ -143,9 +142,7 @@ LoadOutcome ParseScoreFile(std::string_view bytes, HighScoreTable& table) {
       return fail(LoadOutcome::Damaged);
     const std::optional<int64_t> value = LeadingNumber(score);
     if (!value || !FitsInt32(*value)) return fail(LoadOutcome::Damaged);
-    table.topScore[i] = static_cast<int32_t>(*value);
-    table.topStamp[i] = stamp;
-    table.topName[i] = name;
+    table.at(i) = {static_cast<int32_t>(*value), std::string(stamp), std::string(name)};
     sum += *value;
   }
   const std::optional<int64_t> check = LeadingNumber(rest);
@@ -155,8 +152,15 @@ LoadOutcome ParseScoreFile(std::string_view bytes, HighScoreTable& table) {
   return LoadOutcome::Ok;
 }
 
-void LoadScores(Platform& platform, HighScoreTable& table, const std::string& path) {
-  const FileReadResult file = platform.ReadFile(path, kMaxScoreFileBytes);
+std::optional<std::string> ScoreFilePath(FileStore& files) {
+  const std::optional<std::string> folder = files.DataFolder();
+  if (!folder) return std::nullopt;
+  return files.PathIn(*folder, kScoreFileName);
+}
+
+void LoadScores(FileStore& files, Dialogs& dialogs, HighScoreTable& table,
+                const std::string& path) {
+  const FileReadResult file = files.ReadFile(path, kMaxScoreFileBytes);
   // Read aside, so that the table keeps its entries while the player reads a message.
   HighScoreTable read;
   const LoadOutcome outcome = file.status == FileReadResult::Status::Ok
@@ -166,15 +170,18 @@ void LoadScores(Platform& platform, HighScoreTable& table, const std::string& pa
     table = std::move(read);
     return;
   }
-  platform.MessageBox(outcome == LoadOutcome::Mismatch ? kMismatchMessage : kDamageMessage,
-                      kAppTitle);
-  for (int i = 1; i <= kEntries; ++i) ClearEntry(table, i);
+  dialogs.MessageBox(outcome == LoadOutcome::Mismatch ? kMismatchMessage : kDamageMessage,
+                     kAppTitle, BoxText::Plain);
+  table.Clear();
 }
 
-void SaveScores(Platform& platform, const HighScoreTable& table, const std::string& path) {
-  const std::string why = platform.WriteFileAtomically(path, ScoreFileBytes(table));
+void SaveScores(FileStore& files, Dialogs& dialogs, const HighScoreTable& table) {
+  const std::optional<std::string> path = ScoreFilePath(files);
+  const std::string why = path ? files.WriteFileAtomically(*path, ScoreFileBytes(table))
+                               : "the system names no folder for the game's data";
   // The game goes on: the table stays in memory and the next game over tries again.
-  if (!why.empty()) platform.MessageBox(std::string(kSaveFailedMessage) + "\r" + why, kAppTitle);
+  if (!why.empty())
+    dialogs.MessageBox(std::string(kSaveFailedMessage) + "\r" + why, kAppTitle, BoxText::Plain);
 }
 
 }  // namespace drovik

@@ -7,11 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "results/high_score_table.h"
+#include "platform/platform.h"
+#include "scoring/high_score_table.h"
 
 namespace drovik {
-
-class Platform;
 
 inline constexpr const char* kScoreFileName = "drovik21.ini";
 inline constexpr const char* kDamageMessage = "Drovikのスコアデータが壊れていました";
@@ -37,9 +36,12 @@ std::optional<int64_t> LeadingNumber(std::string_view text);
 // Reads a file's content into `table`. On any failure the table holds five cleared entries.
 LoadOutcome ParseScoreFile(std::string_view bytes, HighScoreTable& table);
 
+// Where the score file lives: in the game's data folder; nothing when the system names none.
+std::optional<std::string> ScoreFilePath(FileStore& files);
+
 // Fills the table from the file at `path`; on damage or mismatch tells the player and clears it.
-void LoadScores(Platform& platform, HighScoreTable& table, const std::string& path);
-// Replaces the file at `path` with the table; tells the player when that is not possible.
-void SaveScores(Platform& platform, const HighScoreTable& table, const std::string& path);
+void LoadScores(FileStore& files, Dialogs& dialogs, HighScoreTable& table, const std::string& path);
+// Replaces the score file with the table; tells the player when that is not possible.
+void SaveScores(FileStore& files, Dialogs& dialogs, const HighScoreTable& table);
 
 }  // namespace drovik

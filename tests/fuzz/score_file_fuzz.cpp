@@ -12,15 +12,11 @@
 namespace drovik {
 namespace {
 
-bool SameTable(const HighScoreTable& a, const HighScoreTable& b) {
-  return a.topScore == b.topScore && a.topStamp == b.topStamp && a.topName == b.topName;
-}
-
 // A stray control character next to a digit can make a pair on the next save, so only tables
 // whose texts have none are bound to come back unchanged.
 bool PlainTexts(const HighScoreTable& table) {
-  for (int i = 1; i <= 5; ++i)
-    for (const std::string* text : {&table.topStamp[i], &table.topName[i]})
+  for (int i = 1; i <= HighScoreTable::kSize; ++i)
+    for (const std::string* text : {&table.at(i).stamp, &table.at(i).name})
       for (char c : *text)
         if (static_cast<unsigned char>(c) < 32) return false;
   return true;
@@ -38,13 +34,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
   HighScoreTable table;
-  table.topScore[3] = 1;  // something for a failed read to clear
+  table.at(3).score = 1;  // something for a failed read to clear
   if (ParseScoreFile(bytes, table) != LoadOutcome::Ok) {
-    Require(SameTable(table, HighScoreTable{}));
+    Require(table == HighScoreTable{});
   } else if (PlainTexts(table)) {
     HighScoreTable again;
     Require(ParseScoreFile(ScoreFileBytes(table), again) == LoadOutcome::Ok);
-    Require(SameTable(again, table));
+    Require(again == table);
   }
 
   // The literal passes are quadratic; short lines are where the orders of the passes differ.

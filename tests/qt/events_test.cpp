@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "play/run_control.h"
+#include "play/play.h"
 #include "qt/qt_fixture.h"
 
 namespace drovik::test {
@@ -21,7 +21,7 @@ class ShownWindowTest : public QtPlatformTest {
     platform.PumpEvents();
     game.log.clear();
   }
-  void Trigger(MenuItem item) { platform.window().action(item).trigger(); }
+  void Trigger(MenuCommand command) { platform.window().action(command).trigger(); }
   void MovePointer(QPointF at) {
     QWidget& field = platform.window().field();
     QMouseEvent move(QEvent::MouseMove, at, field.mapToGlobal(at), Qt::NoButton, Qt::NoButton,
@@ -36,7 +36,7 @@ class ShownWindowTest : public QtPlatformTest {
 };
 
 TEST_F(ShownWindowTest, EventsReachTheGameOnlyFromThePumpInTheOrderTheyCame) {
-  Trigger(MenuItem::Ver);
+  Trigger(MenuCommand::Version);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
   platform.window().close();
   EXPECT_TRUE(game.log.empty());
@@ -48,21 +48,21 @@ TEST_F(ShownWindowTest, EventsReachTheGameOnlyFromThePumpInTheOrderTheyCame) {
 }
 
 TEST_F(ShownWindowTest, ItemDisabledBeforeItsClickIsDispatchedSendsNothing) {
-  Trigger(MenuItem::Start);
-  platform.SetMenuEnabled(MenuItem::Start, false);
-  Trigger(MenuItem::Start);
+  Trigger(MenuCommand::Start);
+  platform.SetMenuEnabled(MenuCommand::Start, false);
+  Trigger(MenuCommand::Start);
   platform.PumpEvents();
   EXPECT_TRUE(game.log.empty());
 }
 
 TEST_F(ShownWindowTest, PumpInsideAHandlerRunsTheEventsQueuedBehindIt) {
-  game.onClick = [&](MenuItem item) {
-    if (item != MenuItem::Start) return;
+  game.onClick = [&](MenuCommand item) {
+    if (item != MenuCommand::Start) return;
     platform.PumpEvents();
     game.log.push_back("Start returns");
   };
-  Trigger(MenuItem::Start);
-  Trigger(MenuItem::Ver);
+  Trigger(MenuCommand::Start);
+  Trigger(MenuCommand::Version);
   platform.PumpEvents();
   EXPECT_EQ(game.log, (std::vector<std::string>{"Click(0)", "Click(3)", "Start returns"}));
 }
@@ -105,7 +105,7 @@ TEST_F(ShownWindowTest, MenuBarIsReachableFromTheKeyboardAndGivesTheKeyboardBack
                       key == Qt::Key_Alt ? Qt::AltModifier : Qt::NoModifier);
       if (key == c.keys.front()) {
         EXPECT_EQ(platform.window().menuBar()->activeAction(),
-                  &platform.window().action(MenuItem::Start));
+                  &platform.window().action(MenuCommand::Start));
       }
     }
     platform.PumpEvents();

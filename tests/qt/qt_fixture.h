@@ -22,16 +22,16 @@ class Recorder : public WindowEvents {
  public:
   std::vector<std::string> log;
   std::vector<RecordedMove> moves;
-  std::function<void(MenuItem)> onClick;
+  std::function<void(MenuCommand)> onClick;
 
   void Paint() override { log.push_back("Paint"); }
   void MouseMove(int16_t, int16_t, float x, float y) override { moves.push_back({x, y}); }
   void KeyDown(int16_t keyCode, int16_t shift) override {
     log.push_back("KeyDown(" + std::to_string(keyCode) + "," + std::to_string(shift) + ")");
   }
-  void Click(MenuItem item) override {
-    log.push_back("Click(" + std::to_string(static_cast<int>(item)) + ")");
-    if (onClick) onClick(item);
+  void Click(MenuCommand command) override {
+    log.push_back("Click(" + std::to_string(static_cast<int>(command)) + ")");
+    if (onClick) onClick(command);
   }
   void Close() override { log.push_back("Close"); }
 };

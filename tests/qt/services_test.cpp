@@ -28,13 +28,14 @@ TEST_F(QtPlatformTest, MessageBoxShowsTitleAndLinesWithOnlyOkAndNoIcon) {
     const char* title;
     const char* text;
     const char* shown;
+    BoxText layout;
   };
   const Case cases[] = {
       {"Drovik Version", "Drovik Version 2.00\rcredit\rrights",
-       "Drovik Version 2.00\ncredit\nrights"},
-      {"Drovik", "<b>not markup</b>", "<b>not markup</b>"},
-      {"Score list", "      得点\r 1-     7 :  : D--   :  Taro",
-       "      得点\n 1-     7 :  : D--   :  Taro"},
+       "Drovik Version 2.00\ncredit\nrights", BoxText::Plain},
+      {"Drovik", "<b>not markup</b>", "<b>not markup</b>", BoxText::Plain},
+      {"Any title", "      得点\r 1-     7 :  : D--   :  Taro",
+       "      得点\n 1-     7 :  : D--   :  Taro", BoxText::Columns},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
@@ -55,16 +56,14 @@ TEST_F(QtPlatformTest, MessageBoxShowsTitleAndLinesWithOnlyOkAndNoIcon) {
       }
       dialog.close();
     });
-    platform.MessageBox(c.text, c.title);
+    platform.MessageBox(c.text, c.title, c.layout);
     EXPECT_EQ(title, c.title);
     EXPECT_EQ(text, c.shown);
     EXPECT_EQ(buttons, std::vector<std::string>{"OK"});
     EXPECT_TRUE(plain);
     EXPECT_TRUE(noIcon);
-    // The score list's columns line up only in a fixed-pitch font.
-    if (std::string_view(c.title) == "Score list") {
-      EXPECT_TRUE(equalWidths);
-    }
+    // Columns lined up with blanks stay lined up only in a fixed-pitch font.
+    EXPECT_EQ(equalWidths, c.layout == BoxText::Columns);
   }
 }
 
@@ -155,17 +154,10 @@ TEST_F(QtPlatformTest, TextChangesOnlyWholeWhitePixelsOnItsLineRightOfItsCorner)
   }
 }
 
-TEST_F(QtPlatformTest, WindowsDirectoryIsTheDataFolderUnderWindowsBufferRules) {
-  const std::string folder = qgetenv("XDG_DATA_HOME").toStdString() + "/drovik";
-  char roomy[512];
-  std::memset(roomy, 'x', sizeof roomy);
-  EXPECT_EQ(platform.GetWindowsDirectoryA(roomy, sizeof roomy), folder.size());
-  EXPECT_STREQ(roomy, folder.c_str());
-
-  std::string tight(folder.size(), 'x');  // no room for the NUL
-  EXPECT_EQ(platform.GetWindowsDirectoryA(tight.data(), static_cast<uint32_t>(tight.size())),
-            folder.size() + 1);
-  EXPECT_EQ(tight, std::string(folder.size(), 'x'));
+TEST_F(QtPlatformTest, ScoresLiveInTheDataFolderOfTheXdgRules) {
+  const std::optional<std::string> folder = platform.platform().files.DataFolder();
+  ASSERT_TRUE(folder.has_value());
+  EXPECT_EQ(*folder, qgetenv("XDG_DATA_HOME").toStdString() + "/drovik");
 }
 
 }  // namespace

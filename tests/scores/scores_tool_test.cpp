@@ -11,12 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "results/score_code.h"
-#include "results/score_list.h"
-#include "scores/output_text.h"
-#include "scores/scores_tool.h"
+#include "scoring/grades.h"
+#include "scoring/score_code.h"
+#include "scoring/score_list.h"
 #include "storage/score_file.h"
 #include "support/table_rows.h"
+#include "tools/scores/output_text.h"
+#include "tools/scores/scores_tool.h"
 
 namespace drovik {
 namespace {
@@ -96,8 +97,8 @@ TEST_F(ScoresToolTest, EachInvocationPrintsItsListOrItsErrorAndExitsWithItsStatu
   const std::string missingPath = (dir_ / "missing.ini").string();
   const std::string home = (dir_ / "home").string();
   Write("xdg/drovik/drovik21.ini", full);
-  const Environment xdg{(dir_ / "xdg").string(), home};
-  const Environment relativeXdg{"xdg", home};
+  const Environment xdg{(dir_ / "xdg").string(), home, {}};
+  const Environment relativeXdg{"xdg", home, {}};
   const std::string homeFile = home + "/.local/share/drovik/drovik21.ini";
   const std::string cleared = ListText({});
   const std::string usage = "Usage: drovik-scores";
@@ -262,7 +263,7 @@ TEST_F(ScoresToolTest, JsonHoldsEveryEntryAndANameCannotBreakIt) {
   const std::string bytes = ScoreFileBytes(table);
   HighScoreTable read;
   ASSERT_EQ(ParseScoreFile(bytes, read), LoadOutcome::Ok);
-  ASSERT_EQ(read.topName, table.topName);
+  ASSERT_EQ(read, table);
   const std::string path = Write("odd.ini", bytes);
 
   const Result json = Invoke({"--json", "--file", path});

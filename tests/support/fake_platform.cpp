@@ -2,13 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-
-#ifdef _WIN32
-#include "platform/win32/win32_files.h"
-#else
-#include "platform/posix_files.h"
-#endif
 
 namespace drovik::test {
 
@@ -24,21 +17,10 @@ std::string RectText(const Rect32& r) {
 constexpr int32_t kBorderPx = 3;
 constexpr int32_t kAboveClientPx = 40;
 
-// The fake keeps its files on the real file system of whatever system runs the tests.
-#ifdef _WIN32
-constexpr auto HostFileExists = &Win32FileExists;
-constexpr auto HostReadFile = &Win32ReadFile;
-constexpr auto HostWriteFileAtomically = &Win32WriteFileAtomically;
-#else
-constexpr auto HostFileExists = &PosixFileExists;
-constexpr auto HostReadFile = &PosixReadFile;
-constexpr auto HostWriteFileAtomically = &PosixWriteFileAtomically;
-#endif
-
 }  // namespace
 
 FakePlatform::FakePlatform(int32_t clientWidth, int32_t clientHeight)
-    : visible_(clientWidth, clientHeight), persistent_(clientWidth, clientHeight) {
+    : FileStore('/'), visible_(clientWidth, clientHeight), persistent_(clientWidth, clientHeight) {
   geometry.clientWidthPx = clientWidth;
   geometry.clientHeightPx = clientHeight;
   geometry.outerWidth = (clientWidth + 2 * kBorderPx) * 15;
@@ -64,114 +46,17 @@ int32_t FakePlatform::ClientOriginY() const {
          kAboveClientPx;
 }
 
-uint32_t FakePlatform::GetTickCount() {
-  const uint32_t now = tick;
-  tick += tickStepPerRead;
-  return now;
-}
-
-void FakePlatform::BitBlt(Surface& dst, int32_t x, int32_t y, int32_t width, int32_t height,
-                          Surface& src, int32_t srcX, int32_t srcY, uint32_t rop) {
-  log.push_back("BitBlt");
-  SoftwareBitBlt(dst, x, y, width, height, src, srcX, srcY, rop);
-}
-
-void FakePlatform::ClipCursor(const Rect32& rect) {
-  log.push_back("ClipCursor(" + RectText(rect) + ")");
-  clip = rect;
-  const int32_t screenW = static_cast<int32_t>(geometry.screenWidth / geometry.twipsPerPixelX);
-  const int32_t screenH = static_cast<int32_t>(geometry.screenHeight / geometry.twipsPerPixelY);
-  clipped = !(rect.left <= 0 && rect.top <= 0 && rect.right >= screenW && rect.bottom >= screenH);
-}
-
-int32_t FakePlatform::ShowCursor(bool show) {
-  displayCount += show ? 1 : -1;
-  log.push_back(std::string("ShowCursor(") + (show ? "1" : "0") +
-                ")=" + std::to_string(displayCount));
-  return displayCount;
-}
-
-uint32_t FakePlatform::GetWindowsDirectoryA(char* buffer, uint32_t size) {
-  log.push_back("GetWindowsDirectoryA(" + std::to_string(size) + ")");
-  if (windowsDir.size() + 1 > size) return static_cast<uint32_t>(windowsDir.size() + 1);
-  std::memcpy(buffer, windowsDir.c_str(), windowsDir.size() + 1);
-  return static_cast<uint32_t>(windowsDir.size());
-}
-
-WindowGeometry FakePlatform::Geometry() {
-  return geometry;
-}
-
-void FakePlatform::MoveWindow(int32_t left, int32_t top) {
-  log.push_back("MoveWindow(" + std::to_string(left) + "," + std::to_string(top) + ")");
-  geometry.outerLeft = left;
-  geometry.outerTop = top;
-}
-
-void FakePlatform::ShowWindow() {
-  log.push_back("ShowWindow");
-}
-
-void FakePlatform::SetMenuEnabled(MenuItem item, bool enabled) {
-  log.push_back("SetMenuEnabled(" + std::to_string(static_cast<int>(item)) + "," +
-                (enabled ? "1" : "0") + ")");
-  menuEnabled[item] = enabled;
-}
-
-void FakePlatform::DrawText(Surface& target, int32_t x, int32_t y, std::string_view utf8) {
-  log.push_back("DrawText@" + std::to_string(x) + "," + std::to_string(y) + ":" +
-                std::string(utf8));
-  int32_t cell = x;
-  for (size_t i = 0; i < utf8.size(); ++i) {
-    const auto c = static_cast<unsigned char>(utf8[i]);
-    if ((c & 0xC0) == 0x80) continue;  // a continuation byte belongs to the previous character
-    if (c != ' ') {
-      for (int32_t py = y + 3; py < y + 13; ++py)
-        for (int32_t px = cell + 1; px < cell + 7; ++px)
-          if (target.Contains(px, py)) target.At(px, py) = 0xFFFFFF;
-    }
-    cell += kCellWidth;
-  }
-}
-
-void FakePlatform::Dispatch(const FakeEvent& event) {
-  if (events_ == nullptr) return;
-  if (const auto* move = std::get_if<MouseMoveEvent>(&event)) {
-    float x = move->x, y = move->y;
-    if (clipped) {
-      // The pointer cannot leave the confinement: positions are clamped to it, in client pixels.
-      x = std::clamp(x, static_cast<float>(clip.left - ClientOriginX()),
-                     static_cast<float>(clip.right - ClientOriginX()));
-      y = std::clamp(y, static_cast<float>(clip.top - ClientOriginY()),
-                     static_cast<float>(clip.bottom - ClientOriginY()));
-    }
-    events_->MouseMove(0, 0, x, y);
-  } else if (const auto* key = std::get_if<KeyDownEvent>(&event)) {
-    events_->KeyDown(key->keyCode, key->shift);
-  } else if (const auto* click = std::get_if<ClickEvent>(&event)) {
-    // A disabled item sends no command, as on the real menu bar.
-    if (menuEnabled[click->item]) events_->Click(click->item);
-  } else if (std::holds_alternative<PaintEvent>(event)) {
-    events_->Paint();
-  } else if (std::holds_alternative<CloseEvent>(event)) {
-    events_->Close();
-  }
-}
+// --- Window ---
 
 void FakePlatform::PumpEvents() {
   const int n = ++pumpCount;
   if (onPump) onPump(*this, n);
   auto due = scheduled_.find(n);
   if (due != scheduled_.end()) {
-    for (auto& event : due->second) queue_.push_back(std::move(event));
+    for (const WindowEvent& event : due->second) queue_.Post(event);
     scheduled_.erase(due);
   }
-  // Events posted by handlers nested below run in those handlers' own pumps.
-  while (!queue_.empty()) {
-    FakeEvent event = std::move(queue_.front());
-    queue_.pop_front();
-    Dispatch(event);
-  }
+  queue_.RunPending();
 }
 
 void FakePlatform::WaitForEvents(uint32_t timeoutMs) {
@@ -190,23 +75,76 @@ void FakePlatform::EndNow(int code) {
   throw ProgramEnd{code};
 }
 
-void FakePlatform::MessageBox(std::string_view text, std::string_view title) {
-  log.push_back("MessageBox(" + std::string(title) + ")");
-  boxes.push_back({std::string(title), std::string(text)});
+void FakePlatform::BitBlt(Surface& dst, int32_t x, int32_t y, int32_t width, int32_t height,
+                          Surface& src, int32_t srcX, int32_t srcY, uint32_t rop) {
+  log.push_back("BitBlt");
+  SoftwareBitBlt(dst, x, y, width, height, src, srcX, srcY, rop);
 }
 
-std::string FakePlatform::InputBox(std::string_view prompt, std::string_view title) {
-  log.push_back("InputBox(" + std::string(title) + ")");
-  inputBoxes.push_back({std::string(title), std::string(prompt)});
-  if (inputAnswers.empty()) return {};
-  std::string answer = inputAnswers.front();
-  inputAnswers.pop_front();
-  return answer;
+void FakePlatform::DrawText(Surface& target, int32_t x, int32_t y, std::string_view utf8) {
+  log.push_back("DrawText@" + std::to_string(x) + "," + std::to_string(y) + ":" +
+                std::string(utf8));
+  int32_t cell = x;
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if ((c & 0xC0) == 0x80) continue;  // a continuation byte belongs to the previous character
+    if (c != ' ') {
+      for (int32_t py = y + 3; py < y + 13; ++py)
+        for (int32_t px = cell + 1; px < cell + 7; ++px)
+          if (target.Contains(px, py)) target.At(px, py) = 0xFFFFFF;
+    }
+    cell += kCellWidth;
+  }
 }
 
-void FakePlatform::Beep() {
-  log.push_back("Beep");
-  ++beeps;
+WindowGeometry FakePlatform::Geometry() {
+  return geometry;
+}
+
+void FakePlatform::MoveWindow(int32_t left, int32_t top) {
+  log.push_back("MoveWindow(" + std::to_string(left) + "," + std::to_string(top) + ")");
+  geometry.outerLeft = left;
+  geometry.outerTop = top;
+}
+
+void FakePlatform::ShowWindow() {
+  log.push_back("ShowWindow");
+}
+
+void FakePlatform::SetMenuEnabled(MenuCommand command, bool enabled) {
+  log.push_back("SetMenuEnabled(" + std::to_string(static_cast<int>(command)) + "," +
+                (enabled ? "1" : "0") + ")");
+  queue_.SetMenuEnabled(command, enabled);
+}
+
+// --- Pointer ---
+
+void FakePlatform::ClipCursor(const Rect32& rect) {
+  log.push_back("ClipCursor(" + RectText(rect) + ")");
+  clip = rect;
+  const int32_t screenW = static_cast<int32_t>(geometry.screenWidth / geometry.twipsPerPixelX);
+  const int32_t screenH = static_cast<int32_t>(geometry.screenHeight / geometry.twipsPerPixelY);
+  clipped = !(rect.left <= 0 && rect.top <= 0 && rect.right >= screenW && rect.bottom >= screenH);
+  if (clipped) {
+    queue_.HoldPointerIn(rect, ClientOriginX(), ClientOriginY());
+  } else {
+    queue_.FreePointer();
+  }
+}
+
+int32_t FakePlatform::ShowCursor(bool show) {
+  displayCount += show ? 1 : -1;
+  log.push_back(std::string("ShowCursor(") + (show ? "1" : "0") +
+                ")=" + std::to_string(displayCount));
+  return displayCount;
+}
+
+// --- Clock ---
+
+uint32_t FakePlatform::GetTickCount() {
+  const uint32_t reading = tick;
+  tick += tickStepPerRead;
+  return reading;
 }
 
 std::string FakePlatform::LocalDateTimeText() {
@@ -219,19 +157,47 @@ uint32_t FakePlatform::ClockSeed() {
   return seed;
 }
 
+// --- Dialogs ---
+
+void FakePlatform::MessageBox(std::string_view text, std::string_view title, BoxText layout) {
+  log.push_back("MessageBox(" + std::string(title) + ")");
+  boxes.push_back({std::string(title), std::string(text), layout});
+}
+
+std::string FakePlatform::InputBox(std::string_view prompt, std::string_view title) {
+  log.push_back("InputBox(" + std::string(title) + ")");
+  inputBoxes.push_back({std::string(title), std::string(prompt), BoxText::Plain});
+  if (inputAnswers.empty()) return {};
+  std::string answer = inputAnswers.front();
+  inputAnswers.pop_front();
+  return answer;
+}
+
+void FakePlatform::Beep() {
+  log.push_back("Beep");
+  ++beeps;
+}
+
+// --- FileStore ---
+
 bool FakePlatform::FileExists(const std::string& path) {
   log.push_back("FileExists(" + path + ")");
-  return HostFileExists(path);
+  return files.count(path) != 0;
 }
 
 FileReadResult FakePlatform::ReadFile(const std::string& path, size_t maxBytes) {
   log.push_back("ReadFile(" + path + ")");
-  return HostReadFile(path, maxBytes);
+  const auto file = files.find(path);
+  if (file == files.end()) return {FileReadResult::Status::Missing, {}};
+  if (file->second.size() > maxBytes) return {FileReadResult::Status::TooLarge, {}};
+  return {FileReadResult::Status::Ok, file->second};
 }
 
 std::string FakePlatform::WriteFileAtomically(const std::string& path, std::string_view bytes) {
   log.push_back("WriteFileAtomically(" + path + ")");
-  return HostWriteFileAtomically(path, bytes);
+  if (!writeFailure.empty()) return writeFailure;
+  files[path] = std::string(bytes);
+  return {};
 }
 
 }  // namespace drovik::test

@@ -1,4 +1,4 @@
-// A whole game on the fake platform, fresh for every test, with its data folder in a temp dir.
+// A whole game on the fake platform, fresh for every test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "game/game.h"
 #include "support/fake_platform.h"
-#include "window/form1.h"
 
 namespace drovik::test {
 
@@ -38,11 +38,8 @@ class TempDir {
 
 class GameTest : public ::testing::Test {
  protected:
-  GameTest() {
-    platform.windowsDir = dataDir.path();
-    platform.Attach(&form);
-  }
-  std::string ScoreFile() const { return dataDir.path() + "/drovik21.ini"; }
+  GameTest() { platform.Attach(&game); }
+  std::string ScoreFile() const { return *platform.dataFolder + "/drovik21.ini"; }
   // The texts drawn at the given position, persistent copies included.
   std::vector<std::string> TextsDrawn() const {
     std::vector<std::string> texts;
@@ -51,11 +48,11 @@ class GameTest : public ::testing::Test {
     return texts;
   }
 
-  TempDir dataDir;
   FakePlatform platform;
-  RunState run;
-  HighScoreTable table;
-  Form1 form{platform, run, table};
+  Game game{platform.platform()};
+  Canvas& canvas = game.canvas();
+  RunState& run = game.run();
+  HighScoreTable& table = game.table();
 };
 
 }  // namespace drovik::test

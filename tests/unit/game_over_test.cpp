@@ -3,10 +3,11 @@
 #include <sstream>
 
 #include "results/game_over.h"
-#include "results/score_code.h"
+#include "scoring/grades.h"
+#include "scoring/score_code.h"
 #include "storage/score_file.h"
 #include "support/game_fixture.h"
-#include "window/num_text.h"
+#include "text/num_text.h"
 
 namespace drovik::test {
 namespace {
@@ -14,19 +15,20 @@ namespace {
 class GameOverTest : public GameTest {
  protected:
   GameOverTest() {
-    form.Load();
-    form.Paint();
+    game.Load();
+    game.Paint();
     platform.log.clear();
   }
   void FillTable(std::initializer_list<int32_t> scores) {
     int i = 1;
     for (int32_t s : scores) {
-      table.topScore[i] = s;
-      table.topName[i] = "P" + std::to_string(i);
-      table.topStamp[i] = "S" + std::to_string(i);
+      table.at(i).score = s;
+      table.at(i).name = "P" + std::to_string(i);
+      table.at(i).stamp = "S" + std::to_string(i);
       ++i;
     }
   }
+  void GameOver() { drovik::GameOver(platform.platform(), canvas, game.play(), table); }
   // What the sequence did that a player sees or keeps, in order; persistent copies left out.
   std::vector<std::string> Sequence() const {
     std::vector<std::string> steps;
@@ -40,19 +42,14 @@ class GameOverTest : public GameTest {
     }
     return steps;
   }
-  std::string SavedBytes() const {
-    std::ifstream in(ScoreFile(), std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
+  std::string SavedBytes() const { return platform.files.at(ScoreFile()); }
 };
 
 TEST_F(GameOverTest, ARankedScoreGetsTheWholeSequenceInOrder) {
   FillTable({900, 700, 700, 300, 0});
   run.score = 698;
   platform.inputAnswers = {"Kai"};
-  GameOver(form);
+  GameOver();
   const std::string code = MakeScoreCode(700);
   const std::vector<std::string> expected = {"ShowCursor(1)=1",
                                              "DrawText@100,100:Score  700   ( Best  900 )",
@@ -66,20 +63,19 @@ TEST_F(GameOverTest, ARankedScoreGetsTheWholeSequenceInOrder) {
   EXPECT_EQ(run.score, 700);
   ASSERT_EQ(platform.inputBoxes.size(), 1u);
   EXPECT_EQ(platform.inputBoxes[0].text, "Entry your name!\rYou're No. 4\r\rCurrent score: 700");
-  EXPECT_EQ(table.topName[4], "Kai");
-  EXPECT_EQ(table.topName[5], "P4");
+  EXPECT_EQ(table.at(4).name, "Kai");
+  EXPECT_EQ(table.at(5).name, "P4");
   EXPECT_TRUE(platform.boxes.empty());
   // What was saved is what the table holds.
   HighScoreTable loaded;
   EXPECT_EQ(ParseScoreFile(SavedBytes(), loaded), LoadOutcome::Ok);
-  EXPECT_EQ(loaded.topName, table.topName);
-  EXPECT_EQ(loaded.topScore, table.topScore);
+  EXPECT_EQ(loaded, table);
 }
 
 TEST_F(GameOverTest, AnUnrankedScoreGetsNoRankLineNoDialogButIsStillSaved) {
   FillTable({900, 800, 700, 600, 500});
   run.score = 40;
-  GameOver(form);
+  GameOver();
   const std::vector<std::string> expected = {"ShowCursor(1)=1",
                                              "DrawText@100,100:Score  42   ( Best  900 )",
                                              "Beep",
@@ -102,7 +98,7 @@ TEST_F(GameOverTest, TheBestScoreIsReadAfterTheInsertion) {
     FillTable(c.table);
     run.score = c.score;
     platform.log.clear();
-    GameOver(form);
+    GameOver();
     const std::vector<std::string> texts = TextsDrawn();
     EXPECT_EQ(texts[0], "100,100:" + c.scoreLine);
     EXPECT_EQ(texts[2], "100,120:" + c.rankLine);
@@ -111,8 +107,8 @@ TEST_F(GameOverTest, TheBestScoreIsReadAfterTheInsertion) {
 
 TEST_F(GameOverTest, TheResultScreenIsKept) {
   run.score = 10;
-  GameOver(form);
-  EXPECT_TRUE(form.persistent());
+  GameOver();
+  EXPECT_TRUE(canvas.persistent());
   const Surface& kept = platform.PersistentSurface();
   const Surface& shown = platform.VisibleSurface();
   EXPECT_TRUE(std::equal(kept.pixels, kept.pixels + 450 * 300, shown.pixels));
@@ -166,11 +162,11 @@ TEST_F(GameOverTest, AnEmptyOrCancelledNameBecomesUnknown) {
   for (const Case& c :
        {Case{"", "Unknown"}, Case{"\t\r\n", "Unknown"}, Case{"Ann\tLee\r\n", "AnnLee"},
         Case{" 名前 ", " 名前 "}, Case{"Smith, J. \"7\"", "Smith, J. \"7\""}}) {
-    ClearEntry(table, 1);
+    table.ClearEntry(1);
     run.score = 100;
     platform.inputAnswers = {c.typed};
-    GameOver(form);
-    EXPECT_EQ(table.topName[1], c.stored) << c.typed;
+    GameOver();
+    EXPECT_EQ(table.at(1).name, c.stored) << c.typed;
   }
 }
 
@@ -187,12 +183,12 @@ using EscapeTest = GameOverTest;
 
 TEST_F(EscapeTest, BeforeAnyRunScoresTwoAsksTheNameSavesAndEnds) {
   platform.inputAnswers = {"Early"};
-  platform.Post(KeyDownEvent{27, 1});  // Shift is not looked at
+  platform.Post(KeyPressed{27, 1});  // Shift is not looked at
   EXPECT_THROW(platform.PumpEvents(), ProgramEnd);
   EXPECT_EQ(platform.exitCode, 0);
   EXPECT_EQ(run.score, 2);
-  EXPECT_EQ(table.topScore[1], 2);
-  EXPECT_EQ(table.topName[1], "Early");
+  EXPECT_EQ(table.at(1).score, 2);
+  EXPECT_EQ(table.at(1).name, "Early");
   const std::vector<std::string> texts = TextsDrawn();
   EXPECT_NE(std::find(texts.begin(), texts.end(), "100,140:Too bad!   Lank:D--"), texts.end());
   EXPECT_EQ(platform.Count("WriteFileAtomically"), 1);
@@ -201,7 +197,7 @@ TEST_F(EscapeTest, BeforeAnyRunScoresTwoAsksTheNameSavesAndEnds) {
 
 TEST_F(EscapeTest, AfterARunAddsTheBonusAgain) {
   run.score = 50;  // a finished run's final score
-  platform.Post(KeyDownEvent{27});
+  platform.Post(KeyPressed{27});
   EXPECT_THROW(platform.PumpEvents(), ProgramEnd);
   EXPECT_EQ(run.score, 52);
 }
@@ -211,12 +207,12 @@ TEST_F(EscapeTest, DuringARunEndsWithoutAnotherStep) {
   platform.onPump = [&](FakePlatform& p, int n) {
     if (n == 30) {
       scoreAtEscape = run.score;
-      p.Post(KeyDownEvent{27});
+      p.Post(KeyPressed{27});
     }
   };
-  EXPECT_THROW(form.Click(MenuItem::Start), ProgramEnd);
+  EXPECT_THROW(game.Click(MenuCommand::Start), ProgramEnd);
   EXPECT_EQ(run.score, scoreAtEscape + 2);
-  EXPECT_EQ(run.playing, 0);
+  EXPECT_FALSE(run.playing);
   EXPECT_EQ(platform.displayCount, 1);
   EXPECT_FALSE(platform.clipped);
   EXPECT_EQ(platform.Count("WriteFileAtomically"), 1);
@@ -224,7 +220,7 @@ TEST_F(EscapeTest, DuringARunEndsWithoutAnotherStep) {
 
 TEST_F(EscapeTest, OtherKeysDoNothing) {
   for (int16_t key : {int16_t{13}, int16_t{32}, int16_t{65}, int16_t{112}, int16_t{0}}) {
-    form.KeyDown(key, 0);
+    game.KeyDown(key, 0);
   }
   EXPECT_TRUE(platform.log.empty());
 }

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "results/high_score_table.h"
+#include "scoring/high_score_table.h"
 #include "support/fake_platform.h"
 #include "support/table_rows.h"
 
@@ -15,9 +15,9 @@ using Entries = std::vector<TableRow>;
 void ExpectTable(const HighScoreTable& table, const Entries& expected) {
   for (int i = 1; i <= 5; ++i) {
     SCOPED_TRACE("entry " + std::to_string(i));
-    EXPECT_EQ(table.topScore[i], expected[i - 1].score);
-    EXPECT_EQ(table.topStamp[i], expected[i - 1].stamp);
-    EXPECT_EQ(table.topName[i], expected[i - 1].name);
+    EXPECT_EQ(table.at(i).score, expected[i - 1].score);
+    EXPECT_EQ(table.at(i).stamp, expected[i - 1].stamp);
+    EXPECT_EQ(table.at(i).name, expected[i - 1].name);
   }
 }
 
@@ -69,7 +69,7 @@ TEST(InsertScoreTest, PlacesTheScoreBelowEveryEntryItDoesNotBeat) {
     FakePlatform platform;
     platform.now = now;
     HighScoreTable table = MakeTable(c.before);
-    EXPECT_EQ(InsertScore(table, c.score, platform), c.rank);
+    EXPECT_EQ(table.InsertScore(c.score, platform), c.rank);
     ExpectTable(table, c.after);
   }
 }
@@ -77,7 +77,7 @@ TEST(InsertScoreTest, PlacesTheScoreBelowEveryEntryItDoesNotBeat) {
 TEST(ClearEntryTest, EmptiesOnlyTheGivenEntry) {
   HighScoreTable table =
       MakeTable({{5, "s1", "a"}, {4, "s2", "b"}, {3, "s3", "c"}, {2, "s4", "d"}, {1, "s5", "e"}});
-  ClearEntry(table, 3);
+  table.ClearEntry(3);
   ExpectTable(table, {{5, "s1", "a"}, {4, "s2", "b"}, {0, "", ""}, {2, "s4", "d"}, {1, "s5", "e"}});
 }
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "window/num_text.h"
+#include "text/num_text.h"
 
 namespace drovik {
 namespace {

@@ -5,8 +5,7 @@
 #include <map>
 
 #include "play/difficulty.h"
-#include "play/play_loop.h"
-#include "play/run_control.h"
+#include "play/play.h"
 #include "support/game_fixture.h"
 
 namespace drovik::test {
@@ -29,18 +28,18 @@ int NonBlackIn(const Surface& field, int32_t firstRow, int32_t rows) {
 class PlayTest : public GameTest {
  protected:
   PlayTest() {
-    form.Load();
-    form.Paint();
+    game.Load();
+    game.Paint();
     platform.log.clear();
   }
   // Plays one run; `script` runs at every PumpEvents call and may end the run with Hit().
   void Play(std::function<void(int pump)> script) {
     platform.pumpCount = 0;
     platform.onPump = [script](FakePlatform&, int n) { script(n); };
-    form.Click(MenuItem::Start);
+    game.Click(MenuCommand::Start);
     platform.onPump = nullptr;
   }
-  void Hit() { form.hitFlag = 1; }
+  void Hit() { run.hitFlag = true; }
   // Where the pointer's row lies in client pixels once the lane holds it.
   float LaneY() const { return static_cast<float>(platform.clip.top - platform.ClientOriginY()); }
 };
@@ -67,9 +66,9 @@ TEST_F(PlayTest, StartConfinesAndHidesThePointerAndEndGivesItBack) {
   Play([&](int) {
     if (checked) return;
     checked = true;
-    EXPECT_EQ(run.playing, 1);
-    EXPECT_FALSE(form.persistent());
-    EXPECT_FALSE(platform.menuEnabled[MenuItem::Start]);
+    EXPECT_TRUE(run.playing);
+    EXPECT_FALSE(canvas.persistent());
+    EXPECT_FALSE(platform.MenuEnabled(MenuCommand::Start));
     EXPECT_TRUE(platform.Hidden());
     EXPECT_TRUE(platform.clipped);
     Hit();
@@ -80,9 +79,9 @@ TEST_F(PlayTest, StartConfinesAndHidesThePointerAndEndGivesItBack) {
           std::to_string(lane.right) + "," + std::to_string(lane.bottom) + ")",
       "SetMenuEnabled(0,0)", "ShowCursor(0)=-1"};
   EXPECT_EQ(std::vector<std::string>(platform.log.begin(), platform.log.begin() + 3), expected);
-  EXPECT_EQ(run.playing, 0);
-  EXPECT_TRUE(form.persistent());
-  EXPECT_TRUE(platform.menuEnabled[MenuItem::Start]);
+  EXPECT_FALSE(run.playing);
+  EXPECT_TRUE(canvas.persistent());
+  EXPECT_TRUE(platform.MenuEnabled(MenuCommand::Start));
   EXPECT_FALSE(platform.clipped);
   EXPECT_EQ(platform.Count("ClipCursor(0,0,1024,768)"), 1);
   EXPECT_EQ(platform.displayCount, 1);
@@ -106,13 +105,13 @@ TEST_F(PlayTest, HideAndShowLoopsFollowTheDisplayCount) {
   // Outside a run one call takes the count from 0 to 1.
   platform.displayCount = 0;
   platform.log.clear();
-  EndRun(form);
+  game.play().EndRun();
   EXPECT_EQ(platform.Count("ShowCursor(1)"), 1);
 }
 
 TEST_F(PlayTest, AStepNeedsMoreThan35Milliseconds) {
   Play([&](int n) {
-    if (n == 1) platform.tick = static_cast<uint32_t>(form.lastTick) + 35;
+    if (n == 1) platform.tick = static_cast<uint32_t>(run.lastTick) + 35;
     if (n == 2) {
       EXPECT_EQ(run.score, 0);  // 35 ms was not enough
       return;
@@ -160,10 +159,10 @@ TEST_F(PlayTest, ScrollingMovesTheFieldDownAndLeavesTheBottomNineRows) {
       platform.VisibleSurface().At(10, 295) = kWhite;
     }
     if (run.score == 1) {
-      EXPECT_EQ(form.ReadPixel(10, 206), static_cast<int32_t>(kWhite));
-      EXPECT_EQ(form.ReadPixel(10, 200), 0);
-      EXPECT_EQ(form.ReadPixel(10, 290), 0);  // scrolled past the block and lost
-      EXPECT_EQ(form.ReadPixel(10, 295), static_cast<int32_t>(kWhite));
+      EXPECT_EQ(canvas.ReadPixel(10, 206), static_cast<int32_t>(kWhite));
+      EXPECT_EQ(canvas.ReadPixel(10, 200), 0);
+      EXPECT_EQ(canvas.ReadPixel(10, 290), 0);  // scrolled past the block and lost
+      EXPECT_EQ(canvas.ReadPixel(10, 295), static_cast<int32_t>(kWhite));
       Hit();
     }
   });
@@ -183,7 +182,7 @@ TEST_F(PlayTest, AHitBetweenStepsEndsTheRunWithoutAnotherStep) {
     if (n == 1) {
       laneY = LaneY();
       platform.VisibleSurface().At(200, static_cast<int32_t>(laneY)) = kWhite;
-      platform.Post(MouseMoveEvent{200, 500});  // the lane holds the pointer on its row
+      platform.Post(PointerMoved{0, 0, 200, 500});  // the lane holds the pointer on its row
     }
   });
   EXPECT_EQ(run.score, 0 + 2);
@@ -193,11 +192,11 @@ TEST_F(PlayTest, AHitBetweenStepsEndsTheRunWithoutAnotherStep) {
 
 TEST_F(PlayTest, MovesDrawTheMarkBelowThePointerAndStoreIt) {
   Play([&](int n) {
-    if (n == 1) platform.Post(MouseMoveEvent{300, LaneY()});
+    if (n == 1) platform.Post(PointerMoved{0, 0, 300, LaneY()});
     if (n == 2) {
       EXPECT_EQ(run.markX, 300);
-      EXPECT_EQ(form.ReadPixel(300, LaneY()), 0);
-      EXPECT_EQ(form.ReadPixel(300, LaneY() + 3), static_cast<int32_t>(kWhite));
+      EXPECT_EQ(canvas.ReadPixel(300, LaneY()), 0);
+      EXPECT_EQ(canvas.ReadPixel(300, LaneY() + 3), static_cast<int32_t>(kWhite));
       Hit();
     }
   });
@@ -208,7 +207,7 @@ TEST_F(PlayTest, TheFirstStepsUseThePreviousRunsPointerPosition) {
   run.markY = 230;
   Play([&](int) {
     if (run.score == 1) {
-      EXPECT_EQ(form.ReadPixel(120, 233), static_cast<int32_t>(kWhite));
+      EXPECT_EQ(canvas.ReadPixel(120, 233), static_cast<int32_t>(kWhite));
       Hit();
     }
   });
@@ -226,8 +225,8 @@ TEST_F(PlayTest, EveryHundredStepsPrintsTheScoreAtThePointer) {
       const std::vector<std::string> texts = TextsDrawn();
       ASSERT_EQ(texts.size(), 1u);
       EXPECT_EQ(texts[0], "150,220: 100");
-      EXPECT_EQ(form.ReadPixel(150, 220), 0);
-      EXPECT_EQ(form.textX(), 0);
+      EXPECT_EQ(canvas.ReadPixel(150, 220), 0);
+      EXPECT_EQ(canvas.textX(), 0);
       Hit();
     }
   });
@@ -238,8 +237,8 @@ TEST_F(PlayTest, TheScoreStopsWhereTheBonusStillFits) {
   Play([&](int n) {
     if (n == 1) {
       run.score = kMaxPlayScore;
-      before = form.lastTick;
-    } else if (form.lastTick != before) {
+      before = run.lastTick;
+    } else if (run.lastTick != before) {
       Hit();  // the step goes on to its end
     }
   });
@@ -251,10 +250,10 @@ TEST_F(PlayTest, MovesOutsideARunChangeNothing) {
   run.markY = 2;
   const std::vector<uint32_t> before(platform.VisibleSurface().pixels,
                                      platform.VisibleSurface().pixels + 450 * 300);
-  form.MouseMove(0, 0, 100, 100);
+  game.MouseMove(0, 0, 100, 100);
   EXPECT_EQ(run.markX, 1);
   EXPECT_EQ(run.markY, 2);
-  EXPECT_EQ(form.hitFlag, 0);
+  EXPECT_FALSE(run.hitFlag);
   EXPECT_EQ(std::vector<uint32_t>(platform.VisibleSurface().pixels,
                                   platform.VisibleSurface().pixels + 450 * 300),
             before);
@@ -270,13 +269,13 @@ TEST_F(PlayTest, EventsRunBeforeEveryPassTwiceInsideItAndAfterTheMark) {
         run.scrollRate = rate;
         run.markX = 200;
         run.markY = 200;
-        loopStart = form.lastTick;
+        loopStart = run.lastTick;
         platform.log.clear();
       } else if (run.score == 1) {
         for (const std::string& line : platform.log)
           if (line == "BitBlt" || line.rfind("Pump", 0) == 0) seen.push_back(line);
         Hit();
-      } else if (form.lastTick != loopStart) {  // inside the first step
+      } else if (run.lastTick != loopStart) {  // inside the first step
         const bool mark = field.At(200, 203) != 0;
         const bool obstacles = NonBlackIn(field, 0, 24) != 0;
         platform.log.push_back(obstacles ? "Pump after obstacles"
@@ -324,18 +323,16 @@ TEST_F(PlayTest, ObstaclesAreWhiteDiscsWithALightBlueRimWhereTheNextRandomPairsP
     int32_t x, y;
   };
   const int32_t width = platform.geometry.clientWidthPx;
-  RunState twinRun;
-  HighScoreTable twinTable;
-  Form1 twin{platform, twinRun, twinTable};
+  RandomUnit twin;
   // The centres a step draws after a seed: the mark takes the first number, then each obstacle
   // takes one for x and one for y.
   const auto centresAfter = [&](uint32_t seed) {
-    twin.SeedRandom(seed);
-    twin.RandomUnit();
+    twin.Seed(seed);
+    twin.Next();
     std::vector<Centre> centres;
     for (int i = 0; i < 3; ++i) {
-      const double r1 = twin.RandomUnit();
-      const double r2 = twin.RandomUnit();
+      const double r1 = twin.Next();
+      const double r2 = twin.Next();
       centres.push_back({Px(r1 * width), Px(r2 * 8 + 5)});
     }
     return centres;
@@ -355,7 +352,7 @@ TEST_F(PlayTest, ObstaclesAreWhiteDiscsWithALightBlueRimWhereTheNextRandomPairsP
     const std::vector<Centre> centres = centresAfter(seed);
     Play([&](int n) {
       if (n == 1) {
-        form.SeedRandom(seed);
+        game.random().Seed(seed);
         run.obstacleRadius = radius;
         run.markX = 225;
         run.markY = 250;
@@ -383,7 +380,7 @@ TEST_F(PlayTest, MarksTakeEachOfTheSevenColoursFromLightBlueToWhiteAlike) {
   constexpr int kMarks = 1400;
   std::map<Colour, int> rims;
   for (int i = 0; i < kMarks; ++i) {
-    DrawMark(form, 100, 100);
+    game.play().DrawMark(100, 100);
     ++rims[platform.VisibleSurface().At(102, 103)];
   }
   std::vector<Colour> seen;

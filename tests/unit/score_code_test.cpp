@@ -5,9 +5,9 @@
 #include <set>
 #include <string>
 
-#include "results/code_tail.h"
-#include "results/score_code.h"
-#include "window/num_text.h"
+#include "scoring/code_tail.h"
+#include "scoring/score_code.h"
+#include "text/num_text.h"
 
 namespace drovik {
 namespace {

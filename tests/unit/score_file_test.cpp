@@ -1,4 +1,5 @@
-// The score file: what a save writes, what a load accepts, and how a bad file is reported.
+// The score file, on the real file system: what a save writes, what a load accepts, and how a bad
+// file is reported.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,8 +11,9 @@
 #include "storage/score_file.h"
 #include "support/fake_platform.h"
 #include "support/game_fixture.h"
+#include "support/host_file_store.h"
 #include "support/table_rows.h"
-#include "window/num_text.h"
+#include "text/num_text.h"
 
 namespace drovik::test {
 namespace {
@@ -19,9 +21,7 @@ namespace {
 constexpr char kSep = '\x02';
 
 void ExpectSameTable(const HighScoreTable& actual, const HighScoreTable& expected) {
-  EXPECT_EQ(actual.topScore, expected.topScore);
-  EXPECT_EQ(actual.topStamp, expected.topStamp);
-  EXPECT_EQ(actual.topName, expected.topName);
+  EXPECT_EQ(actual, expected);
 }
 
 void ExpectCleared(const HighScoreTable& table) {
@@ -234,19 +234,19 @@ class ScoreFileIoTest : public ::testing::Test {
     bytes << in.rdbuf();
     return bytes.str();
   }
-  int Writes() const { return platform.Count("WriteFile"); }
 
   TempDir dir;
-  FakePlatform platform;
+  HostFileStore files{dir.path()};
+  FakePlatform platform;  // for its boxes
   HighScoreTable table = kFieldsTable;
 };
 
 TEST_F(ScoreFileIoTest, SaveReplacesTheWholeFileAndLoadsBackWithoutAMessage) {
   Write(std::string(5000, 'x'));
-  SaveScores(platform, table, Path());
+  SaveScores(files, platform, table);
   EXPECT_EQ(Read(), ScoreFileBytes(table));
   HighScoreTable loaded;
-  LoadScores(platform, loaded, Path());
+  LoadScores(files, platform, loaded, Path());
   ExpectSameTable(loaded, table);
   EXPECT_TRUE(platform.boxes.empty());
 }
@@ -272,8 +272,8 @@ TEST_F(ScoreFileIoTest, BadFilesAreReportedAndLeftAlone) {
     if (c.bytes) Write(*c.bytes);
     platform.boxes.clear();
     table = kFieldsTable;
-    table.topName[1] = "held";
-    LoadScores(platform, table, Path());
+    table.at(1).name = "held";
+    LoadScores(files, platform, table, Path());
     if (c.message == nullptr) {
       EXPECT_TRUE(platform.boxes.empty());
       ExpectSameTable(table, kFieldsTable);
@@ -283,24 +283,24 @@ TEST_F(ScoreFileIoTest, BadFilesAreReportedAndLeftAlone) {
     EXPECT_EQ(platform.boxes[0].text, c.message);
     EXPECT_EQ(platform.boxes[0].title, "Drovik");
     ExpectCleared(table);
-    EXPECT_EQ(Writes(), 0);
     if (c.bytes)
       EXPECT_EQ(Read(), *c.bytes);
     else
       EXPECT_FALSE(std::filesystem::exists(Path()));
   }
   // The emptied table replaces the bad file and loads without a message.
-  SaveScores(platform, table, Path());
+  SaveScores(files, platform, table);
   HighScoreTable loaded;
   platform.boxes.clear();
-  LoadScores(platform, loaded, Path());
+  LoadScores(files, platform, loaded, Path());
   EXPECT_TRUE(platform.boxes.empty());
   ExpectSameTable(loaded, table);
 }
 
 TEST_F(ScoreFileIoTest, AFailedSaveIsReportedAndTheGameGoesOn) {
   std::ofstream(dir.path() + "/afile") << "kept";
-  SaveScores(platform, table, dir.path() + "/afile/drovik21.ini");
+  HostFileStore blocked(dir.path() + "/afile");
+  SaveScores(blocked, platform, table);
   ASSERT_EQ(platform.boxes.size(), 1u);
   EXPECT_EQ(platform.boxes[0].title, "Drovik");
   const std::string lead = std::string(kSaveFailedMessage) + "\r";

@@ -1,7 +1,8 @@
 // The Score and Ver. commands, Exit, and the grade labels.
 #include <cstdint>
 
-#include "results/score_list.h"
+#include "scoring/grades.h"
+#include "scoring/score_list.h"
 #include "support/game_fixture.h"
 #include "support/table_rows.h"
 
@@ -54,19 +55,19 @@ TEST(ScoreListTest, LinesUpEveryEntryUnderTheHeader) {
 using CommandTest = GameTest;
 
 TEST_F(CommandTest, ScoreShowsTheListAndChangesNothing) {
-  table.topScore[1] = 500;
-  table.topName[1] = "Ann";
+  table.at(1).score = 500;
+  table.at(1).name = "Ann";
   const HighScoreTable before = table;
-  form.Click(MenuItem::ScList);
+  game.Click(MenuCommand::ScoreList);
   ASSERT_EQ(platform.boxes.size(), 1u);
   EXPECT_EQ(platform.boxes[0].title, "Score list");
   EXPECT_EQ(platform.boxes[0].text, ScoreListText(before));
-  EXPECT_EQ(table.topName, before.topName);
-  EXPECT_EQ(table.topScore, before.topScore);
+  EXPECT_EQ(platform.boxes[0].layout, BoxText::Columns);  // its columns need a fixed pitch
+  EXPECT_EQ(table, before);
 }
 
 TEST_F(CommandTest, VerShowsThreeLines) {
-  form.Click(MenuItem::Ver);
+  game.Click(MenuCommand::Version);
   ASSERT_EQ(platform.boxes.size(), 1u);
   EXPECT_EQ(platform.boxes[0].title, "Drovik Version");
   const std::string& text = platform.boxes[0].text;
@@ -76,32 +77,32 @@ TEST_F(CommandTest, VerShowsThreeLines) {
 }
 
 TEST_F(CommandTest, ABoxOpenedDuringARunHoldsItAndTheRunGoesOn) {
-  form.Load();
-  form.Paint();
+  game.Load();
+  game.Paint();
   int16_t scoreAtBox = -1;
   platform.onPump = [&](FakePlatform& p, int n) {
-    if (n == 25) p.Post(ClickEvent{MenuItem::Ver});
+    if (n == 25) p.Post(MenuChosen{MenuCommand::Version});
     if (n == 26 && scoreAtBox < 0) scoreAtBox = run.score;
-    if (scoreAtBox >= 0 && run.score == scoreAtBox + 2) form.hitFlag = 1;
+    if (scoreAtBox >= 0 && run.score == scoreAtBox + 2) run.hitFlag = true;
   };
-  form.Click(MenuItem::Start);
+  game.Click(MenuCommand::Start);
   EXPECT_EQ(platform.boxes.size(), 1u);
   EXPECT_GE(scoreAtBox, 0);
   EXPECT_EQ(run.score, scoreAtBox + 2 + 2);
 }
 
 TEST_F(CommandTest, ExitEndsTheProgramEvenDuringARunWithoutSaving) {
-  form.Load();
-  form.Paint();
+  game.Load();
+  game.Paint();
   platform.onPump = [&](FakePlatform& p, int n) {
-    if (n == 10) p.Post(ClickEvent{MenuItem::Ext});
+    if (n == 10) p.Post(MenuChosen{MenuCommand::Exit});
   };
-  EXPECT_THROW(form.Click(MenuItem::Start), ProgramEnd);
+  EXPECT_THROW(game.Click(MenuCommand::Start), ProgramEnd);
   EXPECT_EQ(platform.exitCode, 0);
   EXPECT_EQ(platform.Count("WriteFileAtomically"), 0);
   EXPECT_TRUE(platform.boxes.empty());
   // Closing the window from its frame is the same.
-  platform.Post(CloseEvent{});
+  platform.Post(CloseAsked{});
   EXPECT_THROW(platform.PumpEvents(), ProgramEnd);
 }
 

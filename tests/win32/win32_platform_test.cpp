@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -101,7 +102,7 @@ TEST_F(Win32Test, WindowMeasuresItsClientInPixelsAndItsFrameInTwips) {
 
 // Records what the window reports, and can pump or end the program from inside a handler.
 struct Recorder : WindowEvents {
-  Platform* platform = nullptr;
+  Window* window = nullptr;
   std::vector<std::string> seen;
   int depth = 0;
   bool pumpInFirstMove = false;
@@ -113,44 +114,55 @@ struct Recorder : WindowEvents {
     if (pumpInFirstMove) {
       pumpInFirstMove = false;
       ++depth;
-      platform->PumpEvents();
+      window->PumpEvents();
       --depth;
     }
   }
   void KeyDown(int16_t key, int16_t) override {
     seen.push_back("key " + std::to_string(key) + " depth " + std::to_string(depth));
-    if (endOnKey) platform->EndNow(3);
+    if (endOnKey) window->EndNow(3);
   }
-  void Click(MenuItem item) override {
-    seen.push_back("click " + std::to_string(static_cast<int>(item)));
+  void Click(MenuCommand command) override {
+    seen.push_back("click " + std::to_string(static_cast<int>(command)));
   }
   void Close() override { seen.push_back("close"); }
 };
 
 TEST_F(Win32Test, MessagesBecomeEventsOnlyInsidePumpEventsWithHandlersNested) {
   Recorder recorder;
-  recorder.platform = &platform;
+  recorder.window = &platform;
   recorder.pumpInFirstMove = true;
   platform.Attach(&recorder);
-  platform.SetMenuEnabled(MenuItem::Start, false);
+  platform.SetMenuEnabled(MenuCommand::Start, false);
   HWND window = platform.window();
   PostMessageW(window, WM_MOUSEMOVE, 0, MAKELPARAM(10, 20));
   PostMessageW(window, WM_KEYDOWN, VK_ESCAPE, 0);
-  PostMessageW(window, WM_COMMAND, kFirstMenuId + static_cast<UINT>(MenuItem::Start), 0);
-  PostMessageW(window, WM_COMMAND, kFirstMenuId + static_cast<UINT>(MenuItem::Ver), 0);
+  for (const MenuEntry& entry : kMenuBar)
+    PostMessageW(window, WM_COMMAND, MenuId(entry.command), 0);
   PostMessageW(window, WM_CLOSE, 0, 0);
   EXPECT_TRUE(recorder.seen.empty());
   platform.PumpEvents();
   // The key ran inside the move's own pump; the disabled Start sent nothing; the window stayed.
-  EXPECT_EQ(recorder.seen,
-            (std::vector<std::string>{"move 10,20 depth 0", "key 27 depth 1", "click 3", "close"}));
+  EXPECT_EQ(recorder.seen, (std::vector<std::string>{"move 10,20 depth 0", "key 27 depth 1",
+                                                     "click 1", "click 2", "click 3", "close"}));
   EXPECT_TRUE(IsWindow(window));
-  EXPECT_NE(GetMenuState(GetMenu(window), kFirstMenuId, MF_BYCOMMAND) & MF_GRAYED, 0u);
+  // The bar the player sees: every caption on the item whose command it sends, Start greyed.
+  HMENU bar = GetMenu(window);
+  ASSERT_EQ(GetMenuItemCount(bar), static_cast<int>(kMenuBar.size()));
+  for (size_t i = 0; i < kMenuBar.size(); ++i) {
+    const UINT id = MenuId(kMenuBar[i].command);
+    EXPECT_EQ(GetMenuItemID(bar, static_cast<int>(i)), id);
+    wchar_t caption[32] = {};
+    GetMenuStringW(bar, id, caption, 32, MF_BYCOMMAND);
+    EXPECT_EQ(Utf16ToUtf8(caption), kMenuBar[i].caption);
+    EXPECT_EQ((GetMenuState(bar, id, MF_BYCOMMAND) & MF_GRAYED) != 0,
+              kMenuBar[i].command == MenuCommand::Start);
+  }
 }
 
 TEST_F(Win32Test, EndingFromAHandlerLeavesThroughPumpEventsWithThePointerFree) {
   Recorder recorder;
-  recorder.platform = &platform;
+  recorder.window = &platform;
   recorder.endOnKey = true;
   platform.Attach(&recorder);
   platform.ShowWindow();
@@ -180,6 +192,73 @@ TEST_F(Win32Test, EndingFromAHandlerLeavesThroughPumpEventsWithThePointerFree) {
   EXPECT_EQ(clip.bottom - clip.top, GetSystemMetrics(SM_CYVIRTUALSCREEN));
   EXPECT_EQ(platform.ShowCursor(false), -1);  // EndNow raised the count back to 0
   platform.ShowCursor(true);
+}
+
+// The lane is one screen row with both its ends on it: the game's rectangle has inclusive edges,
+// Windows' leaves out its right column and bottom row. The real pointer and every position the
+// game hears of stop on the same pixels, and nowhere else.
+TEST_F(Win32Test, TheLaneHoldsThePointerOnItsRowFromItsLeftEndToItsRightEnd) {
+  Recorder recorder;
+  recorder.window = &platform;
+  platform.ShowWindow();
+  POINT origin{0, 0};
+  ClientToScreen(platform.window(), &origin);
+  const LONG left = origin.x + 5, right = origin.x + 440, row = origin.y + 250;
+  platform.ClipCursor({left, row, right, row});
+  RECT clip{};
+  GetClipCursor(&clip);
+  EXPECT_EQ(clip.left, left);
+  EXPECT_EQ(clip.top, row);
+  EXPECT_EQ(clip.right, right + 1);
+  EXPECT_EQ(clip.bottom, row + 1);
+
+  struct Case {
+    LONG x, y;          // where the pointer is sent, screen pixels
+    LONG heldX, heldY;  // where it stops
+  };
+  const Case cases[] = {
+      {right, row, right, row},              // the right end itself
+      {right + 1, row + 1, right, row},      // one past it and one below
+      {left, row, left, row},                // the left end
+      {left - 1, row - 1, left, row},        // one before it and one above
+      {origin.x - 20, row + 60, left, row},  // left of the client area, below the lane
+      {(left + right) / 2, 0, (left + right) / 2, row},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "to " << c.x << "," << c.y);
+    SetCursorPos(c.x, c.y);
+    POINT at{};
+    GetCursorPos(&at);
+    EXPECT_EQ(at.x, c.heldX);
+    EXPECT_EQ(at.y, c.heldY);
+  }
+
+  // What the real moves above queued is not the point here; the game hears of posted moves.
+  platform.PumpEvents();
+  platform.Attach(&recorder);
+  std::vector<std::string> held;
+  for (const Case& c : cases) {
+    PostMessageW(platform.window(), WM_MOUSEMOVE, 0, MAKELPARAM(c.x - origin.x, c.y - origin.y));
+    held.push_back("move " + std::to_string(c.heldX - origin.x) + "," +
+                   std::to_string(c.heldY - origin.y) + " depth 0");
+  }
+  platform.PumpEvents();
+  EXPECT_EQ(recorder.seen, held);
+
+  // The whole screen frees both.
+  const WindowGeometry g = platform.Geometry();
+  platform.ClipCursor({0, 0, static_cast<int32_t>(std::lround(g.screenWidth / g.twipsPerPixelX)),
+                       static_cast<int32_t>(std::lround(g.screenHeight / g.twipsPerPixelY))});
+  SetCursorPos(left - 1, row - 1);
+  POINT at{};
+  GetCursorPos(&at);
+  EXPECT_EQ(at.x, left - 1);
+  EXPECT_EQ(at.y, row - 1);
+  platform.PumpEvents();
+  recorder.seen.clear();
+  PostMessageW(platform.window(), WM_MOUSEMOVE, 0, MAKELPARAM(1, 5));
+  platform.PumpEvents();
+  EXPECT_EQ(recorder.seen, std::vector<std::string>{"move 1,5 depth 0"});
 }
 
 // Acts on the next dialog with this title from another thread, as a player would.
@@ -224,58 +303,70 @@ TEST_F(Win32Test, NameDialogGivesTheTypedTextAsUtf8AndNothingOnCancel) {
   }
 }
 
-// The score list lines its columns up with blanks, which only a fixed-pitch font keeps.
-TEST_F(Win32Test, ScoreListKeepsItsLinesInAFixedPitchFont) {
-  std::wstring shown;
-  bool fixedPitch = false;
-  {
-    DialogAnswer answer(L"Score list", [&](HWND dialog) {
-      HWND text = GetDlgItem(dialog, 100);
-      shown.resize(256);
-      shown.resize(static_cast<size_t>(GetWindowTextW(text, shown.data(), 256)));
-      HDC dc = GetDC(text);
-      HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(text, WM_GETFONT, 0, 0)));
-      TEXTMETRICW metrics{};
-      GetTextMetricsW(dc, &metrics);
-      SelectObject(dc, old);
-      ReleaseDC(text, dc);
-      fixedPitch = (metrics.tmPitchAndFamily & TMPF_FIXED_PITCH) == 0;  // the bit means variable
-      PostMessageW(dialog, WM_COMMAND, IDOK, 0);
-    });
-    platform.MessageBox(" 1-     2 :  a : D--   :  x\r 2-     0 :   : n/a  :  ", "Score list");
+// Lined-up columns keep their places only in a fixed-pitch font; every other box is the system's
+// own MessageBoxW, whose text control has the identifier 0xFFFF.
+TEST_F(Win32Test, ABoxOfColumnsIsSetInAFixedPitchFontAndAPlainOneIsNot) {
+  struct Case {
+    BoxText layout;
+    int textId;
+    bool fixedPitch;
+  };
+  const Case cases[] = {{BoxText::Columns, 100, true}, {BoxText::Plain, 0xFFFF, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.layout));
+    std::wstring shown;
+    bool fixedPitch = !c.fixedPitch;
+    {
+      DialogAnswer answer(L"Score list", [&](HWND dialog) {
+        HWND text = GetDlgItem(dialog, c.textId);
+        shown.resize(256);
+        shown.resize(static_cast<size_t>(GetWindowTextW(text, shown.data(), 256)));
+        HDC dc = GetDC(text);
+        HGDIOBJ old =
+            SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(text, WM_GETFONT, 0, 0)));
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(dc, &metrics);
+        SelectObject(dc, old);
+        ReleaseDC(text, dc);
+        // The bit, against its name, means a variable pitch.
+        fixedPitch = (metrics.tmPitchAndFamily & TMPF_FIXED_PITCH) == 0;
+        PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+      });
+      platform.MessageBox(" 1-     2 :  a : D--   :  x\r 2-     0 :   : n/a  :  ", "Score list",
+                          c.layout);
+    }
+    EXPECT_EQ(shown, L" 1-     2 :  a : D--   :  x\r\n 2-     0 :   : n/a  :  ");
+    EXPECT_EQ(fixedPitch, c.fixedPitch);
   }
-  EXPECT_EQ(shown, L" 1-     2 :  a : D--   :  x\r\n 2-     0 :   : n/a  :  ");
-  EXPECT_TRUE(fixedPitch);
 }
 
-TEST_F(Win32Test, ScoreFileFolderFollowsTheBufferRulesOfGetWindowsDirectoryA) {
-  char tiny[4] = {'x', 'x', 'x', 'x'};
-  const uint32_t needed = platform.GetWindowsDirectoryA(tiny, sizeof tiny);
-  EXPECT_EQ(std::string(tiny, 4), "xxxx");  // nothing written when it does not fit
-  std::vector<char> buffer(needed, 'x');
-  EXPECT_EQ(platform.GetWindowsDirectoryA(buffer.data(), needed), needed - 1);
-  EXPECT_EQ(buffer[needed - 1], '\0');
-  const std::string folder(buffer.data());
+class Win32FileStoreTest : public ::testing::Test {
+ protected:
+  Win32FileStore files;
+  test::TempDir temp;
+};
+
+TEST_F(Win32FileStoreTest, DataFolderIsAFolderOfTheGameInTheLocalApplicationData) {
   wchar_t local[MAX_PATH] = {};
   ASSERT_GT(GetEnvironmentVariableW(L"LOCALAPPDATA", local, MAX_PATH), 0u);
-  EXPECT_EQ(folder, Utf16ToUtf8(local) + "\\Drovik");
+  EXPECT_EQ(files.DataFolder(), Utf16ToUtf8(local) + "\\Drovik");
 }
 
-TEST_F(Win32Test, AtomicWriteCreatesTheFoldersAndReplacesTheFileWholly) {
-  test::TempDir temp;
-  const std::string folder = temp.path() + "\\スコア\\Drovik";
-  const std::string path = folder + "\\drovik21.ini";
-  EXPECT_FALSE(platform.FileExists(path));
-  EXPECT_EQ(platform.ReadFile(path, 100).status, FileReadResult::Status::Missing);
-  EXPECT_EQ(platform.WriteFileAtomically(path, "first line\r\n"), "");
-  EXPECT_EQ(platform.WriteFileAtomically(path, "second\r\n"), "");
-  EXPECT_TRUE(platform.FileExists(path));
-  EXPECT_FALSE(platform.FileExists(folder));  // a folder is no score file
-  const FileReadResult read = platform.ReadFile(path, 100);
+TEST_F(Win32FileStoreTest, AtomicWriteCreatesTheFoldersAndReplacesTheFileWholly) {
+  const std::string folder = files.PathIn(files.PathIn(temp.path(), "スコア"), "Drovik");
+  const std::string path = files.PathIn(folder, "drovik21.ini");
+  EXPECT_EQ(path, temp.path() + "\\スコア\\Drovik\\drovik21.ini");
+  EXPECT_FALSE(files.FileExists(path));
+  EXPECT_EQ(files.ReadFile(path, 100).status, FileReadResult::Status::Missing);
+  EXPECT_EQ(files.WriteFileAtomically(path, "first line\r\n"), "");
+  EXPECT_EQ(files.WriteFileAtomically(path, "second\r\n"), "");
+  EXPECT_TRUE(files.FileExists(path));
+  EXPECT_FALSE(files.FileExists(folder));  // a folder is no score file
+  const FileReadResult read = files.ReadFile(path, 100);
   EXPECT_EQ(read.status, FileReadResult::Status::Ok);
   EXPECT_EQ(read.bytes, "second\r\n");
-  EXPECT_EQ(platform.ReadFile(path, 8).status, FileReadResult::Status::Ok);
-  EXPECT_EQ(platform.ReadFile(path, 7).status, FileReadResult::Status::TooLarge);
+  EXPECT_EQ(files.ReadFile(path, 8).status, FileReadResult::Status::Ok);
+  EXPECT_EQ(files.ReadFile(path, 7).status, FileReadResult::Status::TooLarge);
   // Nothing but the file is left beside it.
   int entries = 0;
   for ([[maybe_unused]] const auto& entry :
@@ -284,11 +375,10 @@ TEST_F(Win32Test, AtomicWriteCreatesTheFoldersAndReplacesTheFileWholly) {
   EXPECT_EQ(entries, 1);
 }
 
-TEST_F(Win32Test, AtomicWriteReportsAFolderThatCannotBeMade) {
-  test::TempDir temp;
-  const std::string blocker = temp.path() + "\\taken";
-  ASSERT_EQ(platform.WriteFileAtomically(blocker, "a file, not a folder"), "");
-  const std::string why = platform.WriteFileAtomically(blocker + "\\drovik21.ini", "x");
+TEST_F(Win32FileStoreTest, AtomicWriteReportsAFolderThatCannotBeMade) {
+  const std::string blocker = files.PathIn(temp.path(), "taken");
+  ASSERT_EQ(files.WriteFileAtomically(blocker, "a file, not a folder"), "");
+  const std::string why = files.WriteFileAtomically(files.PathIn(blocker, "drovik21.ini"), "x");
   EXPECT_NE(why.find("cannot create the folder"), std::string::npos) << why;
 }
 

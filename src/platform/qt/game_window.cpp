@@ -14,17 +14,6 @@ namespace drovik::qt {
 
 namespace {
 
-constexpr const char* kCaption = "Drovik";
-
-struct MenuEntry {
-  MenuItem item;
-  const char* caption;
-};
-constexpr MenuEntry kMenu[] = {{MenuItem::Start, "Start"},
-                               {MenuItem::ScList, "Score"},
-                               {MenuItem::Ext, "Exit"},
-                               {MenuItem::Ver, "Ver."}};
-
 struct KeyName {
   int qtKey;
   int16_t windowsKey;
@@ -86,18 +75,18 @@ void FieldView::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
   painter.drawImage(rect(), image_);
   // The game hears of the window system's paints, not of its own presenting.
-  if (!painted_ || !presenting_) sink_(PaintEvent{});
+  if (!painted_ || !presenting_) sink_(Painted{});
   painted_ = true;
 }
 
 void FieldView::mouseMoveEvent(QMouseEvent* event) {
   const QPointF at = event->position();
-  sink_(MouseMoveEvent{MouseButtons(event->buttons()), ShiftState(event->modifiers()),
-                       static_cast<float>(at.x()), static_cast<float>(at.y())});
+  sink_(PointerMoved{MouseButtons(event->buttons()), ShiftState(event->modifiers()),
+                     static_cast<float>(at.x()), static_cast<float>(at.y())});
 }
 
 GameWindow::GameWindow(const Surface& visible, EventSink sink) : sink_(std::move(sink)) {
-  setWindowTitle(kCaption);
+  setWindowTitle(QString::fromUtf8(kAppTitle));
   setWindowIcon(MakeWindowIcon());
   // A fixed single border: no maximize button and no resizing.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -108,12 +97,13 @@ GameWindow::GameWindow(const Surface& visible, EventSink sink) : sink_(std::move
   // A desktop's global menu would take the bar out of the window and change the window's
   // height, which the lane is measured from.
   bar->setNativeMenuBar(false);
-  for (const MenuEntry& entry : kMenu) {
+  for (const MenuEntry& entry : kMenuBar) {
     // An '&' would make the next letter an access key; the items have none.
     QAction* action = bar->addAction(QString::fromUtf8(entry.caption).replace('&', "&&"));
-    const MenuItem item = entry.item;
-    QObject::connect(action, &QAction::triggered, this, [this, item] { sink_(ClickEvent{item}); });
-    actions_[static_cast<size_t>(item)] = action;
+    const MenuCommand command = entry.command;
+    QObject::connect(action, &QAction::triggered, this,
+                     [this, command] { sink_(MenuChosen{command}); });
+    actions_[static_cast<size_t>(command)] = action;
   }
   bar->installEventFilter(this);
 
@@ -154,13 +144,13 @@ void GameWindow::keyPressEvent(QKeyEvent* event) {
     EnterMenuBar();
     return;
   }
-  sink_(KeyDownEvent{WindowsKeyCode(event->key()), ShiftState(event->modifiers())});
+  sink_(KeyPressed{WindowsKeyCode(event->key()), ShiftState(event->modifiers())});
 }
 
 void GameWindow::closeEvent(QCloseEvent* event) {
   // The game decides what closing means, and it may only hear of it from the event pump.
   event->ignore();
-  sink_(CloseEvent{});
+  sink_(CloseAsked{});
 }
 
 }  // namespace drovik::qt

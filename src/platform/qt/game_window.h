@@ -1,6 +1,6 @@
-// The game's one window on Qt: a fixed-size main window with the four commands directly on its
-// menu bar and the playfield under it. It only reports what happens to it; QtPlatform decides
-// when the game hears of it.
+// The Qt widget of the game's window: a fixed-size main window with the four commands directly on
+// its menu bar and the playfield under it. It only reports what happens to it; the event queue
+// decides when the game hears of it.
 #pragma once
 
 #include <QImage>
@@ -8,30 +8,14 @@
 
 #include <array>
 #include <functional>
-#include <variant>
 
-#include "platform/platform.h"
+#include "platform/events.h"
+#include "platform/surface.h"
 
 class QAction;
 
 namespace drovik::qt {
 
-struct MouseMoveEvent {
-  int16_t button;
-  int16_t shift;
-  float x;
-  float y;
-};
-struct KeyDownEvent {
-  int16_t keyCode;
-  int16_t shift;
-};
-struct ClickEvent {
-  MenuItem item;
-};
-struct PaintEvent {};
-struct CloseEvent {};
-using WindowEvent = std::variant<MouseMoveEvent, KeyDownEvent, ClickEvent, PaintEvent, CloseEvent>;
 using EventSink = std::function<void(const WindowEvent&)>;
 
 // Qt's key code as the Windows virtual-key code the game's KeyDown expects; 0 for keys it has
@@ -62,7 +46,7 @@ class GameWindow : public QMainWindow {
  public:
   GameWindow(const Surface& visible, EventSink sink);
   FieldView& field() { return *field_; }
-  QAction& action(MenuItem item) { return *actions_[static_cast<size_t>(item)]; }
+  QAction& action(MenuCommand command) { return *actions_[static_cast<size_t>(command)]; }
   // Highlights the first menu item and hands the keyboard to the menu bar.
   void EnterMenuBar();
 
@@ -74,7 +58,7 @@ class GameWindow : public QMainWindow {
  private:
   EventSink sink_;
   FieldView* field_;
-  std::array<QAction*, 4> actions_{};
+  std::array<QAction*, kMenuBar.size()> actions_{};
   bool menuByF10_ = false;
 };
 

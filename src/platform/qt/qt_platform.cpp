@@ -11,14 +11,11 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
-
-#include "platform/posix_files.h"
 
 namespace drovik::qt {
 
@@ -27,15 +24,12 @@ namespace {
 constexpr int32_t kFieldWidth = 450;
 constexpr int32_t kFieldHeight = 300;
 constexpr int32_t kTwipsPerPixel = 15;
-// The outer size counts the original fixed single border, 3 pixels a side, whatever frame the
-// window manager actually draws.
+// The outer size counts a fixed single border, 3 pixels a side, whatever frame the window manager
+// actually draws: the window's size rules are stated for such a border.
 constexpr int32_t kBorderPx = 3;
 constexpr int kFrameMs = 16;
 constexpr int kGrabPatienceMs = 500;
 constexpr int kGrabRetryMs = 250;
-constexpr const char* kDataFolder = "/drovik";
-// The score list lines its columns up with blanks, so only a fixed-pitch font shows it right.
-constexpr std::string_view kScoreListTitle = "Score list";
 
 QString ToQString(std::string_view utf8) {
   return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
@@ -73,8 +67,8 @@ QtPlatform::QtPlatform()
       font_(QStringLiteral("Arial")) {
   // One look everywhere: the menu bar's height and keyboard use do not vary with the desktop.
   QApplication::setStyle(QStringLiteral("Fusion"));
-  window_ = std::make_unique<GameWindow>(
-      visible_.surface(), [this](const WindowEvent& event) { queue_.push_back(event); });
+  window_ = std::make_unique<GameWindow>(visible_.surface(),
+                                         [this](const WindowEvent& event) { queue_.Post(event); });
   font_.setPixelSize(15);  // 11.25 points at 96 dots an inch
   font_.setBold(true);
   // Only whole glyph pixels: the playfield's hit test sees every non-black pixel.
@@ -91,6 +85,7 @@ QtPlatform::~QtPlatform() {
 
 void QtPlatform::ReleasePointer() {
   clip_.reset();
+  queue_.FreePointer();
   pointer_.Release();
   displayCount_ = std::max(displayCount_, 0);
   ApplyCursor();
@@ -114,10 +109,13 @@ void QtPlatform::ClipCursor(const Rect32& rect) {
   if (rect.left <= screen.left() && rect.top <= screen.top() && rect.right >= screen.right() &&
       rect.bottom >= screen.bottom()) {
     clip_.reset();
+    queue_.FreePointer();
     pointer_.Release();
     return;
   }
   clip_ = rect;
+  const QPoint origin = ClientOrigin();
+  queue_.HoldPointerIn(rect, origin.x(), origin.y());
   Confine(kGrabPatienceMs);
 }
 
@@ -148,15 +146,6 @@ void QtPlatform::ApplyCursor() {
     window_->unsetCursor();
   }
   pointer_.SetHidden(hidden);
-}
-
-uint32_t QtPlatform::GetWindowsDirectoryA(char* buffer, uint32_t size) {
-  const QByteArray path = QFile::encodeName(
-      QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + kDataFolder);
-  const auto needed = static_cast<uint32_t>(path.size()) + 1;
-  if (buffer == nullptr || size < needed) return needed;
-  std::memcpy(buffer, path.constData(), needed);  // QByteArray keeps a NUL behind its data
-  return needed - 1;
 }
 
 // --- the window ---
@@ -211,8 +200,9 @@ void QtPlatform::ShowWindow() {
   window_->activateWindow();
 }
 
-void QtPlatform::SetMenuEnabled(MenuItem item, bool enabled) {
-  window_->action(item).setEnabled(enabled);
+void QtPlatform::SetMenuEnabled(MenuCommand command, bool enabled) {
+  window_->action(command).setEnabled(enabled);
+  queue_.SetMenuEnabled(command, enabled);
 }
 
 void QtPlatform::DrawText(Surface& target, int32_t x, int32_t y, std::string_view utf8) {
@@ -242,46 +232,12 @@ int32_t QtPlatform::LineHeight() {
 
 // --- events and waiting ---
 
-void QtPlatform::Dispatch(const WindowEvent& event) {
-  if (events_ == nullptr) return;
-  if (const auto* move = std::get_if<MouseMoveEvent>(&event)) {
-    float x = move->x, y = move->y;
-    if (clip_) {
-      // Where the window system cannot hold the pointer, the game still sees it held.
-      const QPoint origin = ClientOrigin();
-      x = std::clamp(x, static_cast<float>(clip_->left - origin.x()),
-                     static_cast<float>(clip_->right - origin.x()));
-      y = std::clamp(y, static_cast<float>(clip_->top - origin.y()),
-                     static_cast<float>(clip_->bottom - origin.y()));
-    }
-    events_->MouseMove(move->button, move->shift, x, y);
-  } else if (const auto* key = std::get_if<KeyDownEvent>(&event)) {
-    events_->KeyDown(key->keyCode, key->shift);
-  } else if (const auto* click = std::get_if<ClickEvent>(&event)) {
-    // The item may have been disabled since it was chosen: a disabled item sends no command.
-    if (window_->action(click->item).isEnabled()) events_->Click(click->item);
-  } else if (std::holds_alternative<PaintEvent>(event)) {
-    events_->Paint();
-  } else if (std::holds_alternative<CloseEvent>(event)) {
-    events_->Close();
-  }
-}
-
-void QtPlatform::Drain() {
-  // A handler may pump again; the nested call carries on with the same queue.
-  while (!queue_.empty()) {
-    const WindowEvent event = queue_.front();
-    queue_.pop_front();
-    Dispatch(event);
-  }
-}
-
 void QtPlatform::PumpEvents() {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   if (clip_ && !pointer_.confined() && pointer_.available() &&
       sinceGrabAttempt_.elapsed() >= kGrabRetryMs)
     Confine(0);  // the window system refused earlier; it may allow it now
-  Drain();
+  queue_.RunPending();
   Present(false);
 }
 
@@ -327,12 +283,12 @@ void QtPlatform::EndNow(int exitCode) {
 
 // --- services ---
 
-void QtPlatform::MessageBox(std::string_view text, std::string_view title) {
+void QtPlatform::MessageBox(std::string_view text, std::string_view title, BoxText layout) {
   Present(true);
   QMessageBox box(QMessageBox::NoIcon, ToQString(title), Lines(text), QMessageBox::Ok,
                   window_.get());
   box.setTextFormat(Qt::PlainText);
-  if (title == kScoreListTitle) {
+  if (layout == BoxText::Columns) {
     if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
       label->setFont(ListFont());
     }
@@ -369,20 +325,6 @@ std::string QtPlatform::LocalDateTimeText() {
 uint32_t QtPlatform::ClockSeed() {
   const auto wall = std::chrono::system_clock::now().time_since_epoch();
   return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::microseconds>(wall).count());
-}
-
-// --- files ---
-
-bool QtPlatform::FileExists(const std::string& path) {
-  return PosixFileExists(path);
-}
-
-FileReadResult QtPlatform::ReadFile(const std::string& path, size_t maxBytes) {
-  return PosixReadFile(path, maxBytes);
-}
-
-std::string QtPlatform::WriteFileAtomically(const std::string& path, std::string_view bytes) {
-  return PosixWriteFileAtomically(path, bytes);
 }
 
 }  // namespace drovik::qt

@@ -1,24 +1,24 @@
 // The game's platform on Linux: Qt 6 for the window, the boxes and the clock, X11 for holding
-// the pointer in the lane. Window-system events are queued as they come and reach the game only
-// from PumpEvents, WaitForEvents' caller or RunIdle, never from inside a Qt handler, so that the
-// game may nest, block and end (ProgramEnd) without a Qt frame on the stack.
+// the pointer in the lane, the POSIX file system for the scores. Window-system events go into the
+// shared event queue as they come and reach the game only from its own pumps.
 #pragma once
 
 #include <QElapsedTimer>
 #include <QFont>
 #include <QTimer>
 
-#include <deque>
 #include <memory>
 #include <optional>
 
+#include "platform/event_queue.h"
 #include "platform/platform.h"
+#include "platform/posix/posix_file_store.h"
 #include "platform/qt/game_window.h"
 #include "platform/qt/pointer_confinement.h"
 
 namespace drovik::qt {
 
-class QtPlatform : public Platform {
+class QtPlatform : public Window, public Pointer, public Clock, public Dialogs {
  public:
   // Settings that only take effect before the QApplication is made.
   static void PrepareApplication();
@@ -26,47 +26,45 @@ class QtPlatform : public Platform {
   QtPlatform();
   ~QtPlatform() override;
 
+  // Every interface of the backend, for a game to run on.
+  Platform platform() { return {*this, *this, *this, *this, files_}; }
   GameWindow& window() { return *window_; }
   // Frees the pointer and shows it; safe at any time, and done on every way out.
   void ReleasePointer();
 
-  uint32_t GetTickCount() override;
-  void BitBlt(Surface& dst, int32_t x, int32_t y, int32_t width, int32_t height, Surface& src,
-              int32_t srcX, int32_t srcY, uint32_t rop) override;
-  void ClipCursor(const Rect32& rect) override;
-  int32_t ShowCursor(bool show) override;
-  uint32_t GetWindowsDirectoryA(char* buffer, uint32_t size) override;
-
-  void Attach(WindowEvents* events) override { events_ = events; }
-  Surface& VisibleSurface() override { return visible_.surface(); }
-  Surface& PersistentSurface() override { return persistent_.surface(); }
-  void Invalidate() override { dirty_ = true; }
-  WindowGeometry Geometry() override;
-  void MoveWindow(int32_t outerLeftTwips, int32_t outerTopTwips) override;
-  void ShowWindow() override;
-  void SetMenuEnabled(MenuItem item, bool enabled) override;
-  void DrawText(Surface& target, int32_t x, int32_t y, std::string_view utf8) override;
-  int32_t LineHeight() override;
-
+  // --- Window ---
+  void Attach(WindowEvents* handler) override { queue_.Attach(handler); }
   void PumpEvents() override;
   void WaitForEvents(uint32_t timeoutMs) override;
   void RunIdle() override;
   [[noreturn]] void EndNow(int exitCode) override;
+  Surface& VisibleSurface() override { return visible_.surface(); }
+  Surface& PersistentSurface() override { return persistent_.surface(); }
+  void Invalidate() override { dirty_ = true; }
+  void BitBlt(Surface& dst, int32_t x, int32_t y, int32_t width, int32_t height, Surface& src,
+              int32_t srcX, int32_t srcY, uint32_t rop) override;
+  void DrawText(Surface& target, int32_t x, int32_t y, std::string_view utf8) override;
+  int32_t LineHeight() override;
+  WindowGeometry Geometry() override;
+  void MoveWindow(int32_t outerLeftTwips, int32_t outerTopTwips) override;
+  void ShowWindow() override;
+  void SetMenuEnabled(MenuCommand command, bool enabled) override;
 
-  void MessageBox(std::string_view text, std::string_view title) override;
-  std::string InputBox(std::string_view prompt, std::string_view title) override;
-  void Beep() override;
+  // --- Pointer ---
+  void ClipCursor(const Rect32& rect) override;
+  int32_t ShowCursor(bool show) override;
+
+  // --- Clock ---
+  uint32_t GetTickCount() override;
   std::string LocalDateTimeText() override;
   uint32_t ClockSeed() override;
 
-  char PathSeparator() override { return '/'; }
-  bool FileExists(const std::string& path) override;
-  FileReadResult ReadFile(const std::string& path, size_t maxBytes) override;
-  std::string WriteFileAtomically(const std::string& path, std::string_view bytes) override;
+  // --- Dialogs ---
+  void MessageBox(std::string_view text, std::string_view title, BoxText layout) override;
+  std::string InputBox(std::string_view prompt, std::string_view title) override;
+  void Beep() override;
 
  private:
-  void Dispatch(const WindowEvent& event);
-  void Drain();
   // Blocks in Qt's event loop until a window-system event or `timeoutMs` (-1: no limit).
   void Block(int timeoutMs);
   // Shows the visible surface when it changed and a display frame has passed since the last
@@ -82,8 +80,8 @@ class QtPlatform : public Platform {
   OwnedSurface persistent_;
   std::unique_ptr<GameWindow> window_;
   PointerConfinement pointer_;
-  WindowEvents* events_ = nullptr;
-  std::deque<WindowEvent> queue_;
+  EventQueue queue_;
+  PosixFileStore files_{UserDataFolder()};
 
   bool dirty_ = false;
   QElapsedTimer sincePresent_;

@@ -1,9 +1,14 @@
 #include "platform/win32/win32_files.h"
 
+#include "platform/win32/windows_api.h"
+// After <windows.h>, which they need.
+#include <knownfolders.h>
+#include <shlobj.h>
+
 #include <algorithm>
 
+#include "platform/read_bounded.h"
 #include "platform/win32/utf16.h"
-#include "platform/win32/windows_api.h"
 
 namespace drovik {
 
@@ -67,49 +72,57 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
   return true;
 }
 
+// The player's local application data folder, as the shell names it, else as the environment
+// does; empty when neither does.
+std::wstring LocalAppData() {
+  std::wstring base;
+  wchar_t* known = nullptr;
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &known))) base = known;
+  CoTaskMemFree(known);
+  if (base.empty()) {
+    std::wstring value(MAX_PATH, L'\0');
+    DWORD length = GetEnvironmentVariableW(L"LOCALAPPDATA", value.data(), MAX_PATH);
+    if (length >= MAX_PATH) {
+      value.resize(length);
+      length = GetEnvironmentVariableW(L"LOCALAPPDATA", value.data(), length);
+    }
+    base = value.substr(0, length);
+  }
+  return base;
+}
+
 }  // namespace
 
-bool Win32FileExists(const std::string& path) {
+Win32FileStore::Win32FileStore() : FileStore('\\') {
+  const std::wstring base = LocalAppData();
+  if (!base.empty()) dataFolder_ = PathIn(Utf16ToUtf8(base), "Drovik");
+}
+
+bool Win32FileStore::FileExists(const std::string& path) {
   const DWORD attributes = GetFileAttributesW(Utf8ToUtf16(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-FileReadResult Win32ReadFile(const std::string& path, size_t maxBytes) {
-  FileReadResult result;
+FileReadResult Win32FileStore::ReadFile(const std::string& path, size_t maxBytes) {
   Handle file(CreateFileW(Utf8ToUtf16(path).c_str(), GENERIC_READ,
                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) {
     const DWORD error = GetLastError();
-    result.status = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
-                        ? FileReadResult::Status::Missing
-                        : FileReadResult::Status::Unreadable;
-    return result;
+    return {error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+                ? FileReadResult::Status::Missing
+                : FileReadResult::Status::Unreadable,
+            {}};
   }
-  // Read one byte past the limit so that an over-long file is told apart from one that fits.
-  result.bytes.resize(maxBytes + 1);
-  size_t got = 0;
-  while (got < result.bytes.size()) {
-    const DWORD want = static_cast<DWORD>(std::min<size_t>(result.bytes.size() - got, 1u << 30));
+  return ReadBounded(maxBytes, [&file](char* into, size_t size) -> std::optional<size_t> {
     DWORD read = 0;
-    if (!::ReadFile(file.get(), result.bytes.data() + got, want, &read, nullptr)) {
-      result.status = FileReadResult::Status::Unreadable;
-      result.bytes.clear();
-      return result;
-    }
-    if (read == 0) break;
-    got += read;
-  }
-  if (got > maxBytes) {
-    result.status = FileReadResult::Status::TooLarge;
-    result.bytes.clear();
-    return result;
-  }
-  result.bytes.resize(got);
-  return result;
+    const auto want = static_cast<DWORD>(std::min<size_t>(size, 1u << 30));
+    if (!::ReadFile(file.get(), into, want, &read, nullptr)) return std::nullopt;
+    return read;
+  });
 }
 
-std::string Win32WriteFileAtomically(const std::string& path, std::string_view bytes) {
+std::string Win32FileStore::WriteFileAtomically(const std::string& path, std::string_view bytes) {
   const std::wstring target = Utf8ToUtf16(path);
   size_t cut = target.size();
   while (cut > 0 && !IsSeparator(target[cut - 1])) --cut;

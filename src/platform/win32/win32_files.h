@@ -1,17 +1,33 @@
-// The score file's storage on Windows, shared by the Win32 backend and the test fake when the
-// tests run on Windows. Paths are UTF-8 and either separator may appear in them.
+// The game's files on Windows. Paths are UTF-8 and either separator may appear in them.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/platform.h"
 
 namespace drovik {
 
-bool Win32FileExists(const std::string& path);
-FileReadResult Win32ReadFile(const std::string& path, size_t maxBytes);
-// Writes a temporary file beside `path`, flushes it to the disk and moves it over `path`.
-std::string Win32WriteFileAtomically(const std::string& path, std::string_view bytes);
+class Win32FileStore final : public FileStore {
+ public:
+  // The player's data folder, %LOCALAPPDATA%\Drovik: the Windows directory is not writable by a
+  // player on current Windows, so the scores live in the player's local application data, in a
+  // folder of the game's own.
+  Win32FileStore();
+  // Over a data folder of the caller's choosing.
+  explicit Win32FileStore(std::optional<std::string> dataFolder)
+      : FileStore('\\'), dataFolder_(std::move(dataFolder)) {}
+
+  std::optional<std::string> DataFolder() override { return dataFolder_; }
+  bool FileExists(const std::string& path) override;
+  FileReadResult ReadFile(const std::string& path, size_t maxBytes) override;
+  // Writes a temporary file beside `path`, flushes it to the disk and moves it over `path`.
+  std::string WriteFileAtomically(const std::string& path, std::string_view bytes) override;
+
+ private:
+  std::optional<std::string> dataFolder_;
+};
 
 }  // namespace drovik

@@ -1,17 +1,12 @@
 #include "platform/win32/win32_platform.h"
 
-#include <knownfolders.h>
-#include <shlobj.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <ctime>
 #include <stdexcept>
 
 #include "platform/win32/dialogs.h"
 #include "platform/win32/utf16.h"
-#include "platform/win32/win32_files.h"
 
 namespace drovik::win32 {
 
@@ -23,8 +18,6 @@ constexpr int kClientWidthTwips = 6750;
 constexpr int kClientHeightTwips = 4500;
 constexpr int kClientLeftTwips = 3780;
 constexpr int kClientTopTwips = 3390;
-constexpr const wchar_t* kMenuCaptions[] = {L"Start", L"Score", L"Exit", L"Ver."};
-constexpr const char* kScoreListTitle = "Score list";
 // The visible surface is shown at most this often while the game keeps drawing.
 constexpr DWORD kFrameMs = 16;
 
@@ -38,26 +31,6 @@ int16_t ButtonState(WPARAM keys) {
   return static_cast<int16_t>(((keys & MK_LBUTTON) != 0 ? 1 : 0) |
                               ((keys & MK_RBUTTON) != 0 ? 2 : 0) |
                               ((keys & MK_MBUTTON) != 0 ? 4 : 0));
-}
-
-// The score file's folder. The real Windows directory is not writable by a player on current
-// Windows, so every save there would fail: the scores live in the player's local application
-// data instead, in a folder of the game's own.
-std::string DataFolder() {
-  std::wstring base;
-  wchar_t* known = nullptr;
-  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &known))) base = known;
-  CoTaskMemFree(known);
-  if (base.empty()) {
-    std::wstring value(MAX_PATH, L'\0');
-    DWORD length = GetEnvironmentVariableW(L"LOCALAPPDATA", value.data(), MAX_PATH);
-    if (length >= MAX_PATH) {
-      value.resize(length);
-      length = GetEnvironmentVariableW(L"LOCALAPPDATA", value.data(), length);
-    }
-    base = value.substr(0, length);
-  }
-  return Utf16ToUtf8(base) + "\\Drovik";
 }
 
 }  // namespace
@@ -101,14 +74,16 @@ Win32Platform::Win32Platform() : instance_(GetModuleHandleW(nullptr)) {
     throw std::runtime_error("cannot register the window class");
 
   menu_ = CreateMenu();
-  for (UINT i = 0; i < 4; ++i) AppendMenuW(menu_, MF_STRING, kFirstMenuId + i, kMenuCaptions[i]);
+  for (const MenuEntry& entry : kMenuBar)
+    AppendMenuW(menu_, MF_STRING, MenuId(entry.command), Utf8ToUtf16(entry.caption).c_str());
 
   RECT outer{0, 0, clientWidth, clientHeight};
   AdjustWindowRectEx(&outer, kWindowStyle, TRUE, 0);
-  window_ = CreateWindowExW(
-      0, kWindowClass, L"Drovik", kWindowStyle, MulDiv(kClientLeftTwips, dpi_, 1440) + outer.left,
-      MulDiv(kClientTopTwips, dpi_, 1440) + outer.top, outer.right - outer.left,
-      outer.bottom - outer.top, nullptr, menu_, instance_, this);
+  window_ =
+      CreateWindowExW(0, kWindowClass, Utf8ToUtf16(kAppTitle).c_str(), kWindowStyle,
+                      MulDiv(kClientLeftTwips, dpi_, 1440) + outer.left,
+                      MulDiv(kClientTopTwips, dpi_, 1440) + outer.top, outer.right - outer.left,
+                      outer.bottom - outer.top, nullptr, menu_, instance_, this);
   if (window_ == nullptr) {
     DestroyMenu(menu_);
     throw std::runtime_error("cannot create the window");
@@ -154,27 +129,23 @@ void Win32Platform::BitBlt(Surface& dst, int32_t x, int32_t y, int32_t width, in
 void Win32Platform::ClipCursor(const Rect32& rect) {
   const int32_t screenWidth = GetSystemMetrics(SM_CXSCREEN);
   const int32_t screenHeight = GetSystemMetrics(SM_CYSCREEN);
-  if (rect.left <= 0 && rect.top <= 0 && rect.right >= screenWidth && rect.bottom >= screenHeight) {
+  if (rect.left <= 0 && rect.top <= 0 && rect.right >= screenWidth - 1 &&
+      rect.bottom >= screenHeight - 1) {
     // The game releases with the primary screen's rectangle; handing that to Windows would shut
     // the pointer out of every other monitor, so release for real.
     ReleasePointer();
     return;
   }
-  clip_ = RECT{rect.left, rect.top, rect.right, rect.bottom};
-  clipped_ = true;
-  ::ClipCursor(&clip_);
+  // A RECT leaves out its right column and bottom row; the game's rectangle holds them.
+  const RECT clip{rect.left, rect.top, rect.right + 1, rect.bottom + 1};
+  ::ClipCursor(&clip);
+  POINT origin{0, 0};
+  ClientToScreen(window_, &origin);
+  queue_.HoldPointerIn(rect, origin.x, origin.y);
 }
 
 int32_t Win32Platform::ShowCursor(bool show) {
   return ::ShowCursor(show ? TRUE : FALSE);
-}
-
-uint32_t Win32Platform::GetWindowsDirectoryA(char* buffer, uint32_t size) {
-  const std::string folder = DataFolder();
-  const auto needed = static_cast<uint32_t>(folder.size() + 1);
-  if (needed > size) return needed;
-  std::memcpy(buffer, folder.c_str(), needed);
-  return needed - 1;
 }
 
 // --- the window ---
@@ -216,10 +187,9 @@ void Win32Platform::ShowWindow() {
   SetForegroundWindow(window_);
 }
 
-void Win32Platform::SetMenuEnabled(MenuItem item, bool enabled) {
-  const auto index = static_cast<UINT>(item);
-  menuEnabled_[index] = enabled;
-  EnableMenuItem(menu_, kFirstMenuId + index, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+void Win32Platform::SetMenuEnabled(MenuCommand command, bool enabled) {
+  queue_.SetMenuEnabled(command, enabled);
+  EnableMenuItem(menu_, MenuId(command), MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
   DrawMenuBar(window_);
 }
 
@@ -245,24 +215,28 @@ LRESULT CALLBACK Win32Platform::WindowProc(HWND window, UINT message, WPARAM wPa
   return self->OnMessage(message, wParam, lParam);
 }
 
-// Only records what happened: the game hears of it from RunQueuedEvents, outside this frame.
+// Only records what happened: the game hears of it from the queue, outside this frame.
 LRESULT Win32Platform::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_MOUSEMOVE:
-      OnMouseMove(wParam, lParam);
+      queue_.Post(PointerMoved{ButtonState(wParam), ModifierState(),
+                               static_cast<float>(static_cast<int16_t>(LOWORD(lParam))),
+                               static_cast<float>(static_cast<int16_t>(HIWORD(lParam)))});
       return 0;
     case WM_KEYDOWN:
-      queue_.push_back(KeyDownEvent{static_cast<int16_t>(wParam), ModifierState()});
+      queue_.Post(KeyPressed{static_cast<int16_t>(wParam), ModifierState()});
       return 0;
     case WM_COMMAND:
-      if (HIWORD(wParam) == 0 && lParam == 0 && LOWORD(wParam) >= kFirstMenuId &&
-          LOWORD(wParam) < kFirstMenuId + 4) {
-        queue_.push_back(ClickEvent{static_cast<MenuItem>(LOWORD(wParam) - kFirstMenuId)});
-        return 0;
+      if (HIWORD(wParam) == 0 && lParam == 0) {
+        for (const MenuEntry& entry : kMenuBar) {
+          if (LOWORD(wParam) != MenuId(entry.command)) continue;
+          queue_.Post(MenuChosen{entry.command});
+          return 0;
+        }
       }
       break;
     case WM_CLOSE:
-      queue_.push_back(CloseEvent{});
+      queue_.Post(CloseAsked{});
       return 0;
     case WM_ERASEBKGND:
       return 1;  // WM_PAINT covers every pixel
@@ -275,7 +249,7 @@ LRESULT Win32Platform::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       EndPaint(window_, &paint);
       if (!painted_) {
         painted_ = true;
-        queue_.push_back(PaintEvent{});
+        queue_.Post(Painted{});
       }
       return 0;
     }
@@ -285,57 +259,17 @@ LRESULT Win32Platform::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(window_, message, wParam, lParam);
 }
 
-void Win32Platform::OnMouseMove(WPARAM wParam, LPARAM lParam) {
-  auto x = static_cast<LONG>(static_cast<int16_t>(LOWORD(lParam)));
-  auto y = static_cast<LONG>(static_cast<int16_t>(HIWORD(lParam)));
-  if (clipped_) {
-    // Where Windows cannot hold the pointer in the lane, the game still sees it there. Like
-    // Windows, keep it left of `right` and above `bottom`, but never outside left and top.
-    POINT origin{0, 0};
-    ClientToScreen(window_, &origin);
-    x = std::clamp(x, clip_.left - origin.x, std::max(clip_.left, clip_.right - 1) - origin.x);
-    y = std::clamp(y, clip_.top - origin.y, std::max(clip_.top, clip_.bottom - 1) - origin.y);
-  }
-  queue_.push_back(MouseMoveEvent{ButtonState(wParam), ModifierState(), static_cast<float>(x),
-                                  static_cast<float>(y)});
-}
-
 void Win32Platform::DispatchWindowMessages() {
   MSG message{};
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     if (message.message == WM_QUIT) {
-      queue_.push_back(CloseEvent{});
+      queue_.Post(CloseAsked{});
       continue;
     }
     // A menu opened with Alt or F10 runs its own modal loop inside DispatchMessageW; its
     // command arrives as an ordinary WM_COMMAND once the menu closes.
     TranslateMessage(&message);
     DispatchMessageW(&message);
-  }
-}
-
-void Win32Platform::RunQueuedEvents() {
-  // Handlers may pump again; whatever they leave in the queue runs in their own pumps.
-  while (!queue_.empty()) {
-    const Event event = queue_.front();
-    queue_.pop_front();
-    Deliver(event);
-  }
-}
-
-void Win32Platform::Deliver(const Event& event) {
-  if (events_ == nullptr) return;
-  if (const auto* move = std::get_if<MouseMoveEvent>(&event)) {
-    events_->MouseMove(move->button, move->shift, move->x, move->y);
-  } else if (const auto* key = std::get_if<KeyDownEvent>(&event)) {
-    events_->KeyDown(key->keyCode, key->shift);
-  } else if (const auto* click = std::get_if<ClickEvent>(&event)) {
-    // An item disabled after its command was queued sends nothing, as on a menu it greyed.
-    if (menuEnabled_[static_cast<size_t>(click->item)]) events_->Click(click->item);
-  } else if (std::holds_alternative<PaintEvent>(event)) {
-    events_->Paint();
-  } else if (std::holds_alternative<CloseEvent>(event)) {
-    events_->Close();
   }
 }
 
@@ -351,7 +285,7 @@ void Win32Platform::PresentIfDue(bool now) {
 void Win32Platform::PumpEvents() {
   PresentIfDue(false);
   DispatchWindowMessages();
-  RunQueuedEvents();
+  queue_.RunPending();
 }
 
 void Win32Platform::WaitForEvents(uint32_t timeoutMs) {
@@ -368,13 +302,13 @@ void Win32Platform::WaitForEvents(uint32_t timeoutMs) {
 
 void Win32Platform::RunIdle() {
   for (;;) {
-    RunQueuedEvents();
+    queue_.RunPending();
     PresentIfDue(true);
     MSG message{};
     const BOOL got = GetMessageW(&message, nullptr, 0, 0);
     if (got == 0 || got == -1) {
-      queue_.push_back(CloseEvent{});
-      RunQueuedEvents();
+      queue_.Post(CloseAsked{});
+      queue_.RunPending();
       EndNow(got == 0 ? static_cast<int>(message.wParam) : 1);
     }
     TranslateMessage(&message);
@@ -384,8 +318,8 @@ void Win32Platform::RunIdle() {
 }
 
 void Win32Platform::ReleasePointer() {
-  clipped_ = false;
   ::ClipCursor(nullptr);
+  queue_.FreePointer();
 }
 
 void Win32Platform::EndNow(int exitCode) {
@@ -397,12 +331,12 @@ void Win32Platform::EndNow(int exitCode) {
 
 // --- services ---
 
-void Win32Platform::MessageBox(std::string_view text, std::string_view title) {
+void Win32Platform::MessageBox(std::string_view text, std::string_view title, BoxText layout) {
   PresentIfDue(true);
-  const std::wstring caption = Utf8ToUtf16(title.empty() ? std::string_view("Drovik") : title);
-  // MessageBoxW sets its text in a proportional font, which would scatter the score list's
-  // columns; that box gets a fixed-pitch one instead.
-  if (title == kScoreListTitle)
+  const std::wstring caption = Utf8ToUtf16(title.empty() ? std::string_view(kAppTitle) : title);
+  // MessageBoxW sets its text in a proportional font, which would scatter lined-up columns; such
+  // a box gets a fixed-pitch one instead.
+  if (layout == BoxText::Columns)
     RunFixedPitchBox(window_, WindowsLines(text), caption);
   else
     MessageBoxW(window_, WindowsLines(text).c_str(), caption.c_str(), MB_OK);
@@ -426,20 +360,6 @@ std::string Win32Platform::LocalDateTimeText() {
 
 uint32_t Win32Platform::ClockSeed() {
   return ::GetTickCount() ^ static_cast<uint32_t>(std::time(nullptr));
-}
-
-// --- files ---
-
-bool Win32Platform::FileExists(const std::string& path) {
-  return Win32FileExists(path);
-}
-
-FileReadResult Win32Platform::ReadFile(const std::string& path, size_t maxBytes) {
-  return Win32ReadFile(path, maxBytes);
-}
-
-std::string Win32Platform::WriteFileAtomically(const std::string& path, std::string_view bytes) {
-  return Win32WriteFileAtomically(path, bytes);
 }
 
 }  // namespace drovik::win32

@@ -1,5 +1,5 @@
-// <windows.h> for the Win32 backend. Its MessageBox and DrawText macros would rename the
-// Platform members of the same names in every file that sees them, so they go; the backend
+// <windows.h> for the Win32 backend. Its MessageBox and DrawText macros would rename the Dialogs
+// and Window members of the same names in every file that sees them, so they go; the backend
 // calls MessageBoxW and friends by their real names.
 #pragma once
 

@@ -1,0 +1,101 @@
+#include "game/game.h"
+
+#include <cmath>
+
+#include "results/game_over.h"
+#include "scoring/score_list.h"
+#include "storage/score_file.h"
+
+namespace drovik {
+
+namespace {
+
+constexpr const char* kTitleBlock = "\r   Drovik Ver.2.00\r   by the Drovik developers";
+constexpr const char* kTooNarrow =
+    "ｳｨﾝﾄﾞｳのｻｲｽﾞが外部から変更されているか、ﾌｫﾝﾄｻｲｽﾞが大きすぎるため実行できません\r"
+    "Drovikの実行には、ﾌｫﾝﾄｻｲｽﾞが「小」に設定されている必要があります。";
+constexpr const char* kNotNormal = "ｳｨﾝﾄﾞｳのｻｲｽﾞが外部から変更されているため実行できません";
+constexpr int32_t kMinimumOuterWidthTwips = 6828;
+
+constexpr int16_t kEscape = 27;
+constexpr const char* kVersionText =
+    "Drovik Version 2.00\r"
+    "A game by the Drovik developers\r"
+    "Copyright (C) 2026 the Drovik developers. Free software under the MIT License.";
+constexpr const char* kVersionTitle = "Drovik Version";
+
+}  // namespace
+
+Game::Game(Platform platform)
+    : platform_(platform), canvas_(platform.window), play_(platform_, canvas_, random_) {}
+
+void Game::Load() {
+  Window& window = platform_.window;
+  const WindowGeometry g = window.Geometry();
+  canvas_.CaptureFieldSize(g.clientWidthPx, g.clientHeightPx);
+  const auto centre = [](int32_t screen, int32_t outer) {
+    return static_cast<int32_t>(std::nearbyint((static_cast<double>(screen) - outer) / 2));
+  };
+  window.MoveWindow(centre(g.screenWidth, g.outerWidth), centre(g.screenHeight, g.outerHeight));
+  window.ShowWindow();
+}
+
+void Game::Paint() {
+  if (titleShown_) return;
+  titleShown_ = true;
+  canvas_.SetPersistent(true);
+  canvas_.PrintLine(kTitleBlock);
+  const WindowGeometry g = platform_.window.Geometry();
+  if (g.outerWidth < kMinimumOuterWidthTwips) {
+    platform_.dialogs.MessageBox(kTooNarrow, kAppTitle, BoxText::Plain);
+    platform_.window.EndNow(1);
+  }
+  if (g.state != WindowState::Normal) {
+    platform_.dialogs.MessageBox(kNotNormal, kAppTitle, BoxText::Plain);
+    platform_.window.EndNow(1);
+  }
+  random_.Seed(platform_.clock.ClockSeed());
+  const std::optional<std::string> path = ScoreFilePath(platform_.files);
+  if (!path || !platform_.files.FileExists(*path)) return;
+  LoadScores(platform_.files, platform_.dialogs, table_, *path);
+}
+
+void Game::MouseMove(int16_t /*button*/, int16_t /*shift*/, float x, float y) {
+  play_.MouseMove(x, y);
+}
+
+void Game::KeyDown(int16_t keyCode, int16_t /*shift*/) {
+  if (keyCode != kEscape) return;
+  GameOver();
+  platform_.window.EndNow(0);
+}
+
+void Game::Click(MenuCommand command) {
+  switch (command) {
+    case MenuCommand::Start:
+      play_.StartRun();
+      GameOver();
+      break;
+    case MenuCommand::ScoreList:
+      platform_.dialogs.MessageBox(ScoreListText(table_), kScoreListTitle, BoxText::Columns);
+      break;
+    case MenuCommand::Exit:
+      Close();
+      break;
+    case MenuCommand::Version:
+      platform_.dialogs.MessageBox(kVersionText, kVersionTitle, BoxText::Plain);
+      break;
+  }
+}
+
+// Exit, from the menu or the window frame. A run in progress is abandoned unsaved, as Exit saves
+// nothing at any other time either; the backend gives the pointer back on the way out.
+void Game::Close() {
+  platform_.window.EndNow(0);
+}
+
+void Game::GameOver() {
+  drovik::GameOver(platform_, canvas_, play_, table_);
+}
+
+}  // namespace drovik

@@ -1,0 +1,250 @@
+#include "tools/scores/scores_tool.h"
+
+#include <charconv>
+#include <cstdint>
+#include <string_view>
+
+#include "scoring/grades.h"
+#include "scoring/high_score_table.h"
+#include "scoring/score_code.h"
+#include "scoring/score_list.h"
+#include "storage/score_file.h"
+#include "tools/scores/output_text.h"
+
+namespace drovik {
+
+namespace {
+
+constexpr const char* kTool = "drovik-scores";
+// A final score includes the game-over bonus of 2 and is held in 16 bits.
+constexpr int kLowestFinalScore = 2;
+constexpr int kHighestFinalScore = INT16_MAX;
+
+constexpr const char* kSynopsis =
+    "Usage: drovik-scores [--file PATH] [--json]\n"
+    "       drovik-scores code SCORE\n"
+    "       drovik-scores verify SCORE CODE\n"
+    "       drovik-scores --help\n";
+
+constexpr const char* kHelp =
+    "\n"
+    "Shows Drovik's high-score list and checks the score code that the result screen prints\n"
+    "after \"Password : \". Never writes the score file.\n"
+    "\n"
+    "  (no command)       print the score list as the game's Score box shows it: rank, score,\n"
+    "                     date and time, grade and name, one entry a line\n"
+    "  --file PATH        read the score file at PATH instead of the player's own,\n"
+    "                     $XDG_DATA_HOME/drovik/drovik21.ini (XDG_DATA_HOME counts only when\n"
+    "                     it is an absolute path; by default ~/.local/share/drovik/drovik21.ini)\n"
+    "  --json             print the list as a JSON array of five objects with the keys rank,\n"
+    "                     score, stamp, name and grade\n"
+    "  code SCORE         print the score code for the final score SCORE (2 to 32767); it\n"
+    "                     begins with a blank, as on the result screen\n"
+    "  verify SCORE CODE  say whether CODE is the score code for SCORE; the leading blank may\n"
+    "                     be left out and the code may be quoted. Put CODE in single quotes:\n"
+    "                     it can hold characters such as ! # % that the shell would take\n"
+    "  --help, -h         print this help\n"
+    "\n"
+    "Exit status:\n"
+    "  0   done; also when there is no score file yet (the list is then empty)\n"
+    "  1   verify: the code does not match the score\n"
+    "  2   the score file is damaged or cannot be read\n"
+    "  3   the score file's check value does not match its scores\n"
+    "  64  a malformed command line, or a score outside 2 to 32767\n";
+
+struct Command {
+  enum class Kind { List, Code, Verify, Help } kind = Kind::List;
+  std::optional<std::string> file;
+  bool json = false;
+  int16_t score = 0;
+  std::string code;
+};
+
+struct Parsed {
+  std::optional<Command> command;
+  std::string problem;
+};
+
+std::string_view Trimmed(std::string_view text, std::string_view blanks = " \t\r\n") {
+  const size_t first = text.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+std::optional<int16_t> FinalScore(std::string_view text) {
+  text = Trimmed(text);
+  // from_chars alone would take a minus sign; a final score is written with digits only.
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
+    return std::nullopt;
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  if (value < kLowestFinalScore || value > kHighestFinalScore) return std::nullopt;
+  return static_cast<int16_t>(value);
+}
+
+// A code as players pass it on: pasted with a line end, quoted, or without its leading blank.
+std::string_view BareCode(std::string_view code) {
+  code = Trimmed(code);
+  if (code.size() >= 2 && code.front() == code.back() &&
+      (code.front() == '"' || code.front() == '\''))
+    code = Trimmed(code.substr(1, code.size() - 2));
+  return code;
+}
+
+bool IsOption(std::string_view arg) {
+  // "-5" is a (bad) score, not an option.
+  return arg.size() > 1 && arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9');
+}
+
+Parsed Parse(const std::vector<std::string>& args) {
+  Command command;
+  std::vector<std::string_view> words;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      command.kind = Command::Kind::Help;
+      return {command, {}};
+    }
+    if (arg == "--json") {
+      command.json = true;
+    } else if (arg == "--file" || arg.starts_with("--file=")) {
+      if (command.file) return {{}, "--file is given twice"};
+      if (arg == "--file") {
+        if (i + 1 == args.size()) return {{}, "--file needs a PATH"};
+        command.file = args[++i];
+      } else {
+        command.file = std::string(arg.substr(arg.find('=') + 1));
+      }
+      if (command.file->empty()) return {{}, "--file needs a PATH"};
+    } else if (IsOption(arg)) {
+      return {{}, "unknown option '" + std::string(arg) + "'"};
+    } else {
+      words.push_back(arg);
+    }
+  }
+  if (words.empty()) return {command, {}};
+
+  const std::string_view verb = words[0];
+  const size_t wanted = verb == "code" ? 2 : verb == "verify" ? 3 : 0;
+  if (wanted == 0) return {{}, "unknown command '" + std::string(verb) + "'"};
+  if (words.size() != wanted)
+    return {{},
+            std::string(verb) + (wanted == 2 ? " takes one SCORE" : " takes a SCORE and a CODE")};
+  if (command.file || command.json)
+    return {{}, "--file and --json go with the list only, not with " + std::string(verb)};
+  const std::optional<int16_t> score = FinalScore(words[1]);
+  if (!score) return {{}, "'" + std::string(words[1]) + "' is not a final score from 2 to 32767"};
+  command.kind = wanted == 2 ? Command::Kind::Code : Command::Kind::Verify;
+  command.score = *score;
+  if (wanted == 3) command.code = words[2];
+  return {command, {}};
+}
+
+void PrintList(const HighScoreTable& table, std::ostream& out) {
+  // The game's own text, whose lines a message box separates by carriage returns.
+  const std::string text = ScoreListText(table);
+  std::string_view rest = text;
+  for (size_t end = rest.find('\r');; end = rest.find('\r')) {
+    out << TerminalText(rest.substr(0, end)) << '\n';
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+}
+
+void PrintJson(const HighScoreTable& table, std::ostream& out) {
+  out << "[\n";
+  for (int n = 1; n <= HighScoreTable::kSize; ++n) {
+    const HighScoreEntry& entry = table.at(n);
+    const int32_t score = entry.score;
+    // The label's blanks only align the list's columns.
+    const std::string_view grade = Trimmed(GradeLabel(score), " ");
+    out << "  {\"rank\": " << n << ", \"score\": " << score
+        << ", \"stamp\": " << JsonString(entry.stamp) << ", \"name\": " << JsonString(entry.name)
+        << ", \"grade\": " << JsonString(grade) << (n < HighScoreTable::kSize ? "},\n" : "}\n");
+  }
+  out << "]\n";
+}
+
+int ShowList(const Command& command, std::ostream& out, std::ostream& err, const Environment& env) {
+  const std::optional<std::string> path = command.file ? command.file : DefaultScoreFilePath(env);
+  HighScoreTable table;
+  if (!path) {
+    err << kTool << ": no score file: neither XDG_DATA_HOME nor HOME names a data folder; "
+        << "the list is empty\n";
+  } else {
+    const auto report = [&](const char* message, const char* why) {
+      err << kTool << ": " << *path << ": " << message << " (" << why << ")\n";
+    };
+    PosixFileStore files(std::nullopt);
+    const FileReadResult file = files.ReadFile(*path, kMaxScoreFileBytes);
+    switch (file.status) {
+      case FileReadResult::Status::Missing:
+        // Before the first game over there is no file; the game then shows an empty list too.
+        err << kTool << ": no score file at " << *path << "; the list is empty\n";
+        break;
+      case FileReadResult::Status::Unreadable:
+        report(kDamageMessage, "the file cannot be read");
+        return kExitDamaged;
+      case FileReadResult::Status::TooLarge:
+        report(kDamageMessage, "the file is far too large for a score file");
+        return kExitDamaged;
+      case FileReadResult::Status::Ok:
+        switch (ParseScoreFile(file.bytes, table)) {
+          case LoadOutcome::Ok:
+            break;
+          case LoadOutcome::Damaged:
+            report(kDamageMessage, "the score data is damaged");
+            return kExitDamaged;
+          case LoadOutcome::Mismatch:
+            report(kMismatchMessage, "the check value does not match the scores");
+            return kExitMismatch;
+        }
+        break;
+    }
+  }
+  if (command.json) {
+    PrintJson(table, out);
+  } else {
+    PrintList(table, out);
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+std::optional<std::string> DefaultScoreFilePath(const Environment& env) {
+  const std::optional<std::string> folder = DataFolderFor(env);
+  if (!folder) return std::nullopt;
+  return *folder + "/" + kScoreFileName;
+}
+
+int RunScoresTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                  const Environment& env) {
+  const Parsed parsed = Parse(args);
+  if (!parsed.command) {
+    err << kTool << ": " << parsed.problem << "\n"
+        << kSynopsis << "Try 'drovik-scores --help' for more.\n";
+    return kExitUsage;
+  }
+  const Command& command = *parsed.command;
+  switch (command.kind) {
+    case Command::Kind::Help:
+      out << kSynopsis << kHelp;
+      return kExitOk;
+    case Command::Kind::Code:
+      out << MakeScoreCode(command.score) << "\n";
+      return kExitOk;
+    case Command::Kind::Verify: {
+      const bool matches = BareCode(command.code) == BareCode(MakeScoreCode(command.score));
+      out << "the code " << (matches ? "matches" : "does not match") << " score " << command.score
+          << "\n";
+      return matches ? kExitOk : kExitNoMatch;
+    }
+    case Command::Kind::List:
+      return ShowList(command, out, err, env);
+  }
+  return kExitUsage;
+}
+
+}  // namespace drovik
