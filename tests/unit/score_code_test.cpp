@@ -12,6 +12,9 @@
 namespace drovik {
 namespace {
 
+// The hash of the codes of scores 2 to 32767, as every build has made them.
+constexpr uint64_t kCodesHash = 0x1b4c88759f73c1d5;
+
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
@@ -93,6 +96,22 @@ TEST(ScoreCodeTest, EveryReachableScoreGetsAWellFormedSpreadOutCode) {
   // Drawn at random from the 10^5 five-symbol tails, 32766 scores give about 27900 different
   // ones; a mixing function that repeats itself gives far fewer.
   EXPECT_GT(tails.size(), 25000u);
+}
+
+// A code handed out once must verify forever, on every build: Linux, both Windows builds, the
+// browser. Any change to the mixing, its constants or the arithmetic that computes it (x87
+// against SSE, a compiler's contraction of a * b + c) changes this hash.
+TEST(ScoreCodeTest, EveryCodeIsTheOneHandedOutSinceTheFirstRelease) {
+  uint64_t hash = 0xcbf29ce484222325;  // 64-bit FNV-1a over every code and a separator
+  const auto add = [&hash](unsigned char byte) {
+    hash ^= byte;
+    hash *= 0x100000001b3;
+  };
+  for (int s = 2; s <= INT16_MAX; ++s) {
+    for (char c : MakeScoreCode(static_cast<int16_t>(s))) add(static_cast<unsigned char>(c));
+    add('\n');
+  }
+  EXPECT_EQ(hash, kCodesHash) << std::hex << hash;
 }
 
 }  // namespace
