@@ -44,7 +44,7 @@ size_t DigitRun(std::string_view text, size_t from) {
 
 }  // namespace
 
-std::optional<int64_t> LeadingNumber(std::string_view text) {
+std::optional<int64_t> LeadingNumber(std::string_view text, int64_t minus) {
   size_t at = 0;
   while (at < text.size() && text[at] == ' ') ++at;
   bool negative = false;
@@ -56,7 +56,7 @@ std::optional<int64_t> LeadingNumber(std::string_view text) {
     fraction = text.substr(at + 1, DigitRun(text, at + 1));
     at += 1 + fraction.size();
   }
-  if (whole.empty() && fraction.empty()) return 0;
+  if (whole.empty() && fraction.empty()) return -minus;
 
   int64_t exponent = 0;
   if (at < text.size() && (text[at] == 'E' || text[at] == 'e')) {
@@ -79,23 +79,50 @@ std::optional<int64_t> LeadingNumber(std::string_view text) {
   };
   int64_t first = 0;
   while (first < total && digitAt(first) == 0) ++first;
-  if (first == total) return 0;
+  if (first == total) return -minus;
   const int64_t point = static_cast<int64_t>(whole.size()) + exponent;
   if (point - first > kMaxIntegerDigits) return std::nullopt;
 
   int64_t magnitude = 0;
   for (int64_t i = first; i < point; ++i) magnitude = magnitude * 10 + digitAt(i);
-  // Round on what follows the point: the first fraction digit, and whether anything non-zero
-  // follows a 5. A point before the first digit means a fraction below one tenth.
+  // What follows the point, against one half: all that rounding needs to know of it.
+  const auto nonZeroFrom = [&](int64_t from) {
+    for (int64_t i = std::max(from, first); i < total; ++i)
+      if (digitAt(i) != 0) return true;
+    return false;
+  };
+  enum class Part { None, BelowHalf, Half, AboveHalf };
+  Part part = Part::None;
   const int firstFraction = point >= 0 ? digitAt(point) : 0;
-  bool roundUp = firstFraction > 5;
-  if (firstFraction == 5) {
-    bool beyondHalf = false;
-    for (int64_t i = point + 1; i < total && !beyondHalf; ++i) beyondHalf = digitAt(i) != 0;
-    roundUp = beyondHalf || magnitude % 2 == 1;
+  if (firstFraction > 5) {
+    part = Part::AboveHalf;
+  } else if (firstFraction == 5) {
+    part = nonZeroFrom(point + 1) ? Part::AboveHalf : Part::Half;
+  } else if (nonZeroFrom(std::max<int64_t>(point, 0))) {
+    part = Part::BelowHalf;
   }
-  if (roundUp) ++magnitude;
-  return negative ? -magnitude : magnitude;
+  // As a whole number below the value and a part above it, so that the subtraction comes first
+  // and the rounding after it.
+  int64_t below = negative ? -magnitude : magnitude;
+  if (negative && part != Part::None) {
+    below -= 1;
+    if (part == Part::BelowHalf) {
+      part = Part::AboveHalf;
+    } else if (part == Part::AboveHalf) {
+      part = Part::BelowHalf;
+    }
+  }
+  below -= minus;
+  switch (part) {
+    case Part::None:
+    case Part::BelowHalf:
+      return below;
+    case Part::AboveHalf:
+      return below + 1;
+    case Part::Half:
+      return (below & 1) == 0 ? below : below + 1;
+  }
+  return below;
 }
 
 std::string ScoreFileBytes(const HighScoreTable& table) {
@@ -135,7 +162,6 @@ LoadOutcome ParseScoreFile(std::string_view bytes, HighScoreTable& table) {
     rest.remove_prefix(at + 1);
     return true;
   };
-  int64_t sum = 0;
   for (int i = 1; i <= kEntries; ++i) {
     std::string_view score, stamp, name;
     if (!takeField(score) || !takeField(stamp) || !takeField(name))
@@ -143,12 +169,19 @@ LoadOutcome ParseScoreFile(std::string_view bytes, HighScoreTable& table) {
     const std::optional<int64_t> value = LeadingNumber(score);
     if (!value || !FitsInt32(*value)) return fail(LoadOutcome::Damaged);
     table.at(i) = {static_cast<int32_t>(*value), std::string(stamp), std::string(name)};
-    sum += *value;
   }
-  const std::optional<int64_t> check = LeadingNumber(rest);
-  if (!check || !FitsInt32(*check - kCheckOffset) || !FitsInt32(sum))
-    return fail(LoadOutcome::Damaged);
-  if (*check - kCheckOffset != sum) return fail(LoadOutcome::Mismatch);
+  // The check value's offset comes off before it is rounded.
+  const std::optional<int64_t> check = LeadingNumber(rest, kCheckOffset);
+  if (!check || !FitsInt32(*check)) return fail(LoadOutcome::Damaged);
+  // The scores add up in 32 bits: a running sum that leaves them is damage, even where a later
+  // score would bring it back.
+  int32_t sum = 0;
+  for (int i = 1; i <= kEntries; ++i) {
+    const int64_t next = int64_t{sum} + table.at(i).score;
+    if (!FitsInt32(next)) return fail(LoadOutcome::Damaged);
+    sum = static_cast<int32_t>(next);
+  }
+  if (*check != sum) return fail(LoadOutcome::Mismatch);
   return LoadOutcome::Ok;
 }
 

@@ -28,10 +28,11 @@ std::string UnscrambleDigits(std::string_view stored);
 
 // The file's whole content for a table: the stored line and CR LF.
 std::string ScoreFileBytes(const HighScoreTable& table);
-// The number at the start of `text` (blanks, a sign, digits, a fraction, an exponent "E"),
-// rounded to the nearest whole number, an exact half to the even one; 0 when the text does not
-// start with a number; nothing when it is 10^12 or more in size, far outside any 32-bit value.
-std::optional<int64_t> LeadingNumber(std::string_view text);
+// The number at the start of `text` (blanks, a sign, digits, a fraction, an exponent "E"), less
+// `minus`, rounded to the nearest whole number, an exact half to the even one; 0 when the text
+// does not start with a number; nothing when it is 10^12 or more in size, far outside any 32-bit
+// value.
+std::optional<int64_t> LeadingNumber(std::string_view text, int64_t minus = 0);
 
 // Reads a file's content into `table`. On any failure the table holds five cleared entries.
 LoadOutcome ParseScoreFile(std::string_view bytes, HighScoreTable& table);

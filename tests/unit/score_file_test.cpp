@@ -72,11 +72,6 @@ TEST(ScoreFileTest, EveryTableComesBackFromItsOwnBytes) {
       // The largest scores whose sum still fits 32 bits: the check value does not.
       MakeTable({{INT32_MAX, "a", "b"}, {0, "", ""}, {0, "", ""}, {0, "", ""}, {0, "", ""}}),
       MakeTable({{INT32_MIN, "a", "b"}, {0, "", ""}, {0, "", ""}, {0, "", ""}, {0, "", ""}}),
-      MakeTable({{INT32_MAX, "", ""},
-                 {INT32_MAX, "", ""},
-                 {INT32_MIN, "", ""},
-                 {INT32_MIN, "", ""},
-                 {1, "", ""}}),
   };
   for (const HighScoreTable& table : tables) {
     const std::string bytes = ScoreFileBytes(table);
@@ -124,6 +119,11 @@ TEST(ScoreFileTest, EachKindOfBadFileIsToldApart) {
                    "", " 0", "", ""},
                   3000000000),
        LoadOutcome::Damaged},
+      {"a running sum beyond 32 bits, though the whole sum fits",
+       StoredLine({" 2147483647", "", "", " 2147483647", "", "", "-2147483648", "", "",
+                   "-2147483648", "", "", " 1", "", ""},
+                  -1),
+       LoadOutcome::Damaged},
       {"a score changed", StoredLine(With(kFields, 3, " 701"), 2600), LoadOutcome::Mismatch},
       {"a check value with no number", good.substr(0, good.rfind(kSep) + 1) + "x",
        LoadOutcome::Mismatch},
@@ -133,6 +133,34 @@ TEST(ScoreFileTest, EachKindOfBadFileIsToldApart) {
     HighScoreTable table = kFieldsTable;
     EXPECT_EQ(ParseScoreFile(c.bytes, table), c.outcome);
     ExpectCleared(table);
+  }
+}
+
+// The offset comes off the check value before it is rounded: with an odd offset, a half rounds to
+// the even neighbour of the difference, not of the value read.
+TEST(ScoreFileTest, TheCheckValueIsRoundedAfterItsOffsetIsTakenOff) {
+  const auto withCheck = [](const std::string& check) {
+    std::string plain;
+    for (const std::string& field : kFields) plain += field + kSep;
+    return ScrambleDigits(plain + check);
+  };
+  const int64_t offset = CheckOffset();
+  ASSERT_EQ(offset % 2, 1) << "the cases below need an odd offset";
+  const struct {
+    std::string check;
+    LoadOutcome outcome;
+  } cases[] = {
+      {" " + std::to_string(2600 + offset) + ".5", LoadOutcome::Ok},        // 2600.5 -> 2600
+      {" " + std::to_string(2599 + offset) + ".5", LoadOutcome::Ok},        // 2599.5 -> 2600
+      {" " + std::to_string(2601 + offset) + ".5", LoadOutcome::Mismatch},  // 2601.5 -> 2602
+      {" " + std::to_string(2600 + offset) + ".49", LoadOutcome::Ok},
+      {" " + std::to_string(2599 + offset) + ".51", LoadOutcome::Ok},
+      {" " + std::to_string(2600 + offset) + "E0", LoadOutcome::Ok},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.check);
+    HighScoreTable table;
+    EXPECT_EQ(ParseScoreFile(withCheck(c.check), table), c.outcome);
   }
 }
 
@@ -222,6 +250,19 @@ TEST(LeadingNumberTest, ReadsTheNumberAtTheStartOfAText) {
       {"0.5" + zeros, 0},
   };
   for (const auto& c : cases) EXPECT_EQ(LeadingNumber(c.text), c.value) << c.text.substr(0, 40);
+
+  // With something to take off first: the rounding sees the difference.
+  const struct {
+    std::string text;
+    int64_t minus;
+    int64_t value;
+  } differences[] = {
+      {" 7921.5", 7919, 2}, {" 7922.5", 7919, 4}, {"-2.5", 0, -2},  {"-3.5", 0, -4},
+      {"-0.3", 0, 0},       {"-0.7", 0, -1},      {"-0.5", 1, -2},  {"x", 7919, -7919},
+      {" 0.0", 5, -5},      {"-1.25E1", 3, -16},  {" 12.5", 13, 0}, {" 12.5", 12, 0},
+  };
+  for (const auto& c : differences)
+    EXPECT_EQ(LeadingNumber(c.text, c.minus), c.value) << c.text << " - " << c.minus;
 }
 
 class ScoreFileIoTest : public ::testing::Test {
