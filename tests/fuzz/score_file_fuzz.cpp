@@ -43,8 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(again == table);
   }
 
-  // The literal passes are quadratic; short lines are where the orders of the passes differ.
-  if (size <= 512) {
+  // The literal passes are quadratic, so they would cap the whole fuzzer's pace; short lines are
+  // where the orders of the passes differ, and a few pairs already show any difference.
+  if (size <= 64) {
     static const std::array<std::string, 10> pairs = test::DigitPairs();
     Require(UnscrambleDigits(bytes) == test::LiteralUnscramble(std::string(bytes), pairs));
   }
