@@ -27,7 +27,10 @@ constexpr const char* kVersionTitle = "Drovik Version";
 }  // namespace
 
 Game::Game(Platform platform)
-    : platform_(platform), canvas_(platform.window), play_(platform_, canvas_, random_) {}
+    : platform_(platform),
+      canvas_(platform.window),
+      play_(platform_, canvas_, random_),
+      scoreFile_(platform.files, platform.dialogs) {}
 
 void Game::Load() {
   Window& window = platform_.window;
@@ -55,9 +58,7 @@ void Game::Paint() {
     platform_.window.EndNow(1);
   }
   random_.Seed(platform_.clock.ClockSeed());
-  const std::optional<std::string> path = ScoreFilePath(platform_.files);
-  if (!path || !platform_.files.FileExists(*path)) return;
-  LoadScores(platform_.files, platform_.dialogs, table_, *path);
+  if (scoreFile_.Exists()) scoreFile_.Load(table_);
 }
 
 void Game::MouseMove(int16_t /*button*/, int16_t /*shift*/, float x, float y) {
@@ -95,7 +96,7 @@ void Game::Close() {
 }
 
 void Game::GameOver() {
-  drovik::GameOver(platform_, canvas_, play_, table_);
+  drovik::GameOver(platform_, canvas_, play_, table_, scoreFile_);
 }
 
 }  // namespace drovik

@@ -10,6 +10,7 @@
 #include "play/play.h"
 #include "play/random_unit.h"
 #include "scoring/high_score_table.h"
+#include "storage/score_file.h"
 
 namespace drovik {
 
@@ -33,6 +34,7 @@ class Game : public WindowEvents {
   RunState& run() { return play_.run(); }
   RandomUnit& random() { return random_; }
   HighScoreTable& table() { return table_; }
+  ScoreFile& scoreFile() { return scoreFile_; }
   bool titleShown() const { return titleShown_; }
 
  private:
@@ -43,6 +45,7 @@ class Game : public WindowEvents {
   RandomUnit random_;
   Play play_;
   HighScoreTable table_;
+  ScoreFile scoreFile_;
   bool titleShown_ = false;  // the first paint has drawn the title block
 };
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -125,8 +126,11 @@ class Dialogs {
 };
 
 struct FileReadResult {
+  // Unreadable: something stands at the path but cannot be read (no permission, an I/O error, not
+  // a regular file, a path too long); that is not damage, and it is never replaced.
   enum class Status { Ok, Missing, Unreadable, TooLarge } status = Status::Ok;
   std::string bytes;
+  std::string why;  // for Unreadable: the system's reason, for the player
 };
 
 class FileStore {
@@ -141,13 +145,22 @@ class FileStore {
     path += name;
     return path;
   }
-  // Whether a file (not a folder) stands at `path`.
+  // Whether anything but a folder may stand at `path`: false only when the system says that
+  // nothing is there, so that a file it cannot even look at is still reported when read.
   virtual bool FileExists(const std::string& path) = 0;
-  // Reads at most `maxBytes`; a longer file gives TooLarge.
+  // Reads at most `maxBytes`; a longer file gives TooLarge. Never blocks on a special file.
   virtual FileReadResult ReadFile(const std::string& path, size_t maxBytes) = 0;
-  // Replaces the file as one step (old or new content survives, never a mix), creating the
-  // folder when needed. Gives an empty string on success, else why it failed, for the player.
-  virtual std::string WriteFileAtomically(const std::string& path, std::string_view bytes) = 0;
+
+  // What to write, given the file as it is now; nothing leaves the file as it is.
+  using Change = std::function<std::optional<std::string>(const FileReadResult& now)>;
+  // Changes the file as one step under an exclusive lock that every game on the machine takes
+  // for the same file: reads it as it is now (at most `maxBytes`), asks `change`, and replaces
+  // the file with the answer (old or new content survives, never a mix; the folder is created
+  // when needed). Writes through a symbolic link to its target, keeps an existing file's
+  // permissions, and removes the temporary files of writers that died. Gives an empty string on
+  // success (or when `change` wrote nothing), else why it failed, for the player.
+  virtual std::string UpdateAtomically(const std::string& path, size_t maxBytes,
+                                       const Change& change) = 0;
 
  protected:
   explicit FileStore(char separator) : separator_(separator) {}

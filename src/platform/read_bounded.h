@@ -19,11 +19,11 @@ FileReadResult ReadBounded(size_t maxBytes, ReadSome&& readSome) {
   while (got < result.bytes.size()) {
     const std::optional<size_t> read =
         readSome(result.bytes.data() + got, result.bytes.size() - got);
-    if (!read) return {FileReadResult::Status::Unreadable, {}};
+    if (!read) return {FileReadResult::Status::Unreadable, {}, {}};
     if (*read == 0) break;
     got += *read;
   }
-  if (got > maxBytes) return {FileReadResult::Status::TooLarge, {}};
+  if (got > maxBytes) return {FileReadResult::Status::TooLarge, {}, {}};
   result.bytes.resize(got);
   return result;
 }

@@ -29,7 +29,8 @@ std::string CleanName(std::string_view typed) {
   return name;
 }
 
-void GameOver(const Platform& platform, Canvas& canvas, Play& play, HighScoreTable& table) {
+void GameOver(const Platform& platform, Canvas& canvas, Play& play, HighScoreTable& table,
+              ScoreFile& scoreFile) {
   RunState& run = play.run();
 
   play.EndRun();
@@ -59,7 +60,9 @@ void GameOver(const Platform& platform, Canvas& canvas, Play& play, HighScoreTab
     name = CleanName(platform.dialogs.InputBox(prompt, kNameTitle));
     if (name.empty()) name = kUnknownName;
   }
-  SaveScores(platform.files, platform.dialogs, table);
+  std::optional<HighScoreEntry> entry;
+  if (rank != 0) entry = table.at(rank);
+  scoreFile.Save(table, entry);
 }
 
 }  // namespace drovik

@@ -4,19 +4,32 @@
 
 namespace drovik {
 
+int HighScoreTable::RankFor(int32_t score) const {
+  // Strictly greater: a score equal to an entry's stands below it.
+  for (int k = 1; k <= kSize; ++k)
+    if (at(k).score < score) return k;
+  return 0;
+}
+
+void HighScoreTable::OpenAt(int rank) {
+  for (int i = kSize - 1; i >= rank; --i) at(i + 1) = at(i);
+}
+
 uint8_t HighScoreTable::InsertScore(int16_t finalScore, Clock& clock) {
-  const int32_t s = finalScore;
-  int k = 1;
-  while (k <= kSize && !(at(k).score < s)) ++k;
-  if (k > kSize) return 0;
-  // Scores and names move first, then the stamps; the name at k stays for the caller to replace.
-  for (int i = kSize - 1; i >= k; --i) {
-    at(i + 1).score = at(i).score;
-    at(i + 1).name = at(i).name;
-  }
-  at(k).score = s;
-  for (int i = kSize - 1; i >= k; --i) at(i + 1).stamp = at(i).stamp;
+  const int k = RankFor(finalScore);
+  if (k == 0) return 0;
+  OpenAt(k);
+  // The name at k stays as it was (it also moved to k + 1) until the caller replaces it.
+  at(k).score = finalScore;
   at(k).stamp = clock.LocalDateTimeText();
+  return static_cast<uint8_t>(k);
+}
+
+uint8_t HighScoreTable::Insert(const HighScoreEntry& entry) {
+  const int k = RankFor(entry.score);
+  if (k == 0) return 0;
+  OpenAt(k);
+  at(k) = entry;
   return static_cast<uint8_t>(k);
 }
 

@@ -28,12 +28,19 @@ class HighScoreTable {
   // Places `finalScore` below every entry it does not strictly beat and gives its rank, 0 when
   // it beats none. The new entry's stamp comes from the clock; its name is the caller's to set.
   uint8_t InsertScore(int16_t finalScore, Clock& clock);
+  // The same for a whole entry, stamp and name included.
+  uint8_t Insert(const HighScoreEntry& entry);
   void ClearEntry(int rank);
   void Clear();
 
   friend bool operator==(const HighScoreTable&, const HighScoreTable&) = default;
 
  private:
+  // The rank a score takes, 0 when it beats no entry.
+  int RankFor(int32_t score) const;
+  // Moves the entries from `rank` on down by one place; the last one drops out.
+  void OpenAt(int rank);
+
   std::array<HighScoreEntry, kSize> entries_{};
 };
 

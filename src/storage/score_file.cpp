@@ -191,30 +191,85 @@ std::optional<std::string> ScoreFilePath(FileStore& files) {
   return files.PathIn(*folder, kScoreFileName);
 }
 
-void LoadScores(FileStore& files, Dialogs& dialogs, HighScoreTable& table,
-                const std::string& path) {
-  const FileReadResult file = files.ReadFile(path, kMaxScoreFileBytes);
-  // Read aside, so that the table keeps its entries while the player reads a message.
+std::string ReadFailedMessage(const std::string& path, const std::string& why) {
+  return "Drovik could not read its scores from " + path + " (" + why +
+         ").\rThe game goes on without them and leaves the file as it is.";
+}
+
+bool ScoreFile::Exists() {
+  const std::optional<std::string> path = ScoreFilePath(files_);
+  return path && files_.FileExists(*path);
+}
+
+void ScoreFile::Load(HighScoreTable& table) {
+  const std::optional<std::string> path = ScoreFilePath(files_);
+  if (!path) return;
+  const FileReadResult file = files_.ReadFile(*path, kMaxScoreFileBytes);
+  if (file.status == FileReadResult::Status::Unreadable) {
+    dialogs_.MessageBox(ReadFailedMessage(*path, file.why), kAppTitle, BoxText::Plain);
+    table.Clear();
+    return;
+  }
+  // Read aside, so that the table keeps its entries while the player reads a message. A file gone
+  // since it was seen, or far too large, is damage.
   HighScoreTable read;
   const LoadOutcome outcome = file.status == FileReadResult::Status::Ok
                                   ? ParseScoreFile(file.bytes, read)
                                   : LoadOutcome::Damaged;
+  if (file.status == FileReadResult::Status::Ok) known_ = file.bytes;
   if (outcome == LoadOutcome::Ok) {
     table = std::move(read);
     return;
   }
-  dialogs.MessageBox(outcome == LoadOutcome::Mismatch ? kMismatchMessage : kDamageMessage,
-                     kAppTitle, BoxText::Plain);
+  dialogs_.MessageBox(outcome == LoadOutcome::Mismatch ? kMismatchMessage : kDamageMessage,
+                      kAppTitle, BoxText::Plain);
   table.Clear();
 }
 
-void SaveScores(FileStore& files, Dialogs& dialogs, const HighScoreTable& table) {
-  const std::optional<std::string> path = ScoreFilePath(files);
-  const std::string why = path ? files.WriteFileAtomically(*path, ScoreFileBytes(table))
-                               : "the system names no folder for the game's data";
+void ScoreFile::Save(HighScoreTable& table, const std::optional<HighScoreEntry>& entry) {
+  const std::optional<std::string> path = ScoreFilePath(files_);
+  if (!path) {
+    dialogs_.MessageBox(
+        std::string(kSaveFailedMessage) + "\rThe system names no folder for the game's data.",
+        kAppTitle, BoxText::Plain);
+    return;
+  }
+  std::optional<std::string> unreadable;
+  std::string written;
+  const std::string why = files_.UpdateAtomically(
+      *path, kMaxScoreFileBytes, [&](const FileReadResult& now) -> std::optional<std::string> {
+        if (now.status == FileReadResult::Status::Unreadable) {
+          unreadable = now.why;
+          return std::nullopt;
+        }
+        HighScoreTable theirs;
+        const bool changed = now.status == FileReadResult::Status::Ok &&
+                             (!known_ || now.bytes != *known_) &&
+                             ParseScoreFile(now.bytes, theirs) == LoadOutcome::Ok;
+        // Another game saved since: its table, with this run in it, is the table from now on. A
+        // damaged or unchanged file is replaced by this game's table, as it always is.
+        if (changed) {
+          if (entry) theirs.Insert(*entry);
+          table = std::move(theirs);
+        }
+        written = ScoreFileBytes(table);
+        return written;
+      });
+  if (unreadable) {
+    // Said once: every later game over would say it again.
+    if (!toldNotSaved_)
+      dialogs_.MessageBox("Drovik did not save the scores: " + *path + " could not be read (" +
+                              *unreadable + "), so it is left as it is.",
+                          kAppTitle, BoxText::Plain);
+    toldNotSaved_ = true;
+    return;
+  }
   // The game goes on: the table stays in memory and the next game over tries again.
-  if (!why.empty())
-    dialogs.MessageBox(std::string(kSaveFailedMessage) + "\r" + why, kAppTitle, BoxText::Plain);
+  if (!why.empty()) {
+    dialogs_.MessageBox(std::string(kSaveFailedMessage) + "\r" + why, kAppTitle, BoxText::Plain);
+    return;
+  }
+  known_ = written;
 }
 
 }  // namespace drovik

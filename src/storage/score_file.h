@@ -40,9 +40,33 @@ LoadOutcome ParseScoreFile(std::string_view bytes, HighScoreTable& table);
 // Where the score file lives: in the game's data folder; nothing when the system names none.
 std::optional<std::string> ScoreFilePath(FileStore& files);
 
-// Fills the table from the file at `path`; on damage or mismatch tells the player and clears it.
-void LoadScores(FileStore& files, Dialogs& dialogs, HighScoreTable& table, const std::string& path);
-// Replaces the score file with the table; tells the player when that is not possible.
-void SaveScores(FileStore& files, Dialogs& dialogs, const HighScoreTable& table);
+// The score file as one running game sees it. It remembers the bytes it last read or wrote, so
+// that a save can tell whether another game has changed the file since.
+class ScoreFile {
+ public:
+  ScoreFile(FileStore& files, Dialogs& dialogs) : files_(files), dialogs_(dialogs) {}
+
+  // Whether there may be a file to load: the start-up reads it only then.
+  bool Exists();
+  // Fills the table from the file. Damage, a mismatch or a file that cannot be read is told to
+  // the player, and the table is left empty.
+  void Load(HighScoreTable& table);
+  // Writes the table. When another game changed the file since it was loaded or last saved, this
+  // run's `entry` (if it ranked) goes into the file's table instead, which becomes `table`, so
+  // that nothing another game saved is lost. A file that cannot be read is never replaced.
+  void Save(HighScoreTable& table, const std::optional<HighScoreEntry>& entry);
+
+ private:
+  FileStore& files_;
+  Dialogs& dialogs_;
+  std::optional<std::string> known_;  // the file's bytes as this game last read or wrote them
+  bool toldNotSaved_ = false;
+};
+
+// Where the score file lives: in the game's data folder; nothing when the system names none.
+std::optional<std::string> ScoreFilePath(FileStore& files);
+
+// Why a score file could not be read, for the player.
+std::string ReadFailedMessage(const std::string& path, const std::string& why);
 
 }  // namespace drovik

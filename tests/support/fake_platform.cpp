@@ -182,21 +182,34 @@ void FakePlatform::Beep() {
 
 bool FakePlatform::FileExists(const std::string& path) {
   log.push_back("FileExists(" + path + ")");
-  return files.count(path) != 0;
+  return files.count(path) != 0 || unreadable.count(path) != 0;
 }
 
 FileReadResult FakePlatform::ReadFile(const std::string& path, size_t maxBytes) {
   log.push_back("ReadFile(" + path + ")");
+  const auto why = unreadable.find(path);
+  if (why != unreadable.end()) return {FileReadResult::Status::Unreadable, {}, why->second};
   const auto file = files.find(path);
-  if (file == files.end()) return {FileReadResult::Status::Missing, {}};
-  if (file->second.size() > maxBytes) return {FileReadResult::Status::TooLarge, {}};
-  return {FileReadResult::Status::Ok, file->second};
+  if (file == files.end()) return {FileReadResult::Status::Missing, {}, {}};
+  if (file->second.size() > maxBytes) return {FileReadResult::Status::TooLarge, {}, {}};
+  return {FileReadResult::Status::Ok, file->second, {}};
 }
 
-std::string FakePlatform::WriteFileAtomically(const std::string& path, std::string_view bytes) {
-  log.push_back("WriteFileAtomically(" + path + ")");
+std::string FakePlatform::UpdateAtomically(const std::string& path, size_t maxBytes,
+                                           const Change& change) {
+  log.push_back("UpdateAtomically(" + path + ")");
+  if (beforeUpdate) beforeUpdate(*this);
+  const auto why = unreadable.find(path);
+  const FileReadResult now =
+      why != unreadable.end()  ? FileReadResult{FileReadResult::Status::Unreadable, {}, why->second}
+      : files.count(path) == 0 ? FileReadResult{FileReadResult::Status::Missing, {}, {}}
+      : files.at(path).size() > maxBytes
+          ? FileReadResult{FileReadResult::Status::TooLarge, {}, {}}
+          : FileReadResult{FileReadResult::Status::Ok, files.at(path), {}};
+  const std::optional<std::string> bytes = change(now);
+  if (!bytes) return {};
   if (!writeFailure.empty()) return writeFailure;
-  files[path] = std::string(bytes);
+  files[path] = *bytes;
   return {};
 }
 

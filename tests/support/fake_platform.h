@@ -38,6 +38,10 @@ class FakePlatform : public Window, public Pointer, public Clock, public Dialogs
   std::deque<std::string> inputAnswers;  // "" once exhausted
   // The files, by path. A path missing here does not exist.
   std::map<std::string, std::string> files;
+  // Paths that exist but cannot be read, with the reason the system gives.
+  std::map<std::string, std::string> unreadable;
+  // Runs inside UpdateAtomically, under its lock, before the file is read: another game's save.
+  std::function<void(FakePlatform&)> beforeUpdate;
   // Makes the next writes fail with this reason, while not empty.
   std::string writeFailure;
   // Runs at the start of PumpEvents call number n (counted from 1), before queued events.
@@ -101,7 +105,8 @@ class FakePlatform : public Window, public Pointer, public Clock, public Dialogs
   std::optional<std::string> DataFolder() override { return dataFolder; }
   bool FileExists(const std::string& path) override;
   FileReadResult ReadFile(const std::string& path, size_t maxBytes) override;
-  std::string WriteFileAtomically(const std::string& path, std::string_view bytes) override;
+  std::string UpdateAtomically(const std::string& path, size_t maxBytes,
+                               const Change& change) override;
 
   // The fake font: every character is a cell this wide; all but a blank fill a box inside it.
   static constexpr int32_t kCellWidth = 8;

@@ -28,14 +28,16 @@ class GameOverTest : public GameTest {
       ++i;
     }
   }
-  void GameOver() { drovik::GameOver(platform.platform(), canvas, game.play(), table); }
+  void GameOver() {
+    drovik::GameOver(platform.platform(), canvas, game.play(), table, game.scoreFile());
+  }
   // What the sequence did that a player sees or keeps, in order; persistent copies left out.
   std::vector<std::string> Sequence() const {
     std::vector<std::string> steps;
     std::string previous;
     for (const std::string& line : platform.log) {
       const bool seen = line.rfind("DrawText@", 0) == 0 || line == "Beep" ||
-                        line.rfind("InputBox", 0) == 0 || line.rfind("WriteFile", 0) == 0 ||
+                        line.rfind("InputBox", 0) == 0 || line.rfind("UpdateAtomically", 0) == 0 ||
                         line.rfind("ShowCursor", 0) == 0;
       if (seen && line != previous) steps.push_back(line);
       previous = line;
@@ -58,7 +60,7 @@ TEST_F(GameOverTest, ARankedScoreGetsTheWholeSequenceInOrder) {
                                              "DrawText@100,140:Good!   Lank:C",
                                              "DrawText@100,160:Password : " + code,
                                              "InputBox(You did it!)",
-                                             "WriteFileAtomically(" + ScoreFile() + ")"};
+                                             "UpdateAtomically(" + ScoreFile() + ")"};
   EXPECT_EQ(Sequence(), expected);
   EXPECT_EQ(run.score, 700);
   ASSERT_EQ(platform.inputBoxes.size(), 1u);
@@ -81,7 +83,7 @@ TEST_F(GameOverTest, AnUnrankedScoreGetsNoRankLineNoDialogButIsStillSaved) {
                                              "Beep",
                                              "DrawText@100,120:Too bad!   Lank:D--",
                                              "DrawText@100,160:Password : " + MakeScoreCode(42),
-                                             "WriteFileAtomically(" + ScoreFile() + ")"};
+                                             "UpdateAtomically(" + ScoreFile() + ")"};
   EXPECT_EQ(Sequence(), expected);
   EXPECT_FALSE(SavedBytes().empty());
 }
@@ -191,7 +193,7 @@ TEST_F(EscapeTest, BeforeAnyRunScoresTwoAsksTheNameSavesAndEnds) {
   EXPECT_EQ(table.at(1).name, "Early");
   const std::vector<std::string> texts = TextsDrawn();
   EXPECT_NE(std::find(texts.begin(), texts.end(), "100,140:Too bad!   Lank:D--"), texts.end());
-  EXPECT_EQ(platform.Count("WriteFileAtomically"), 1);
+  EXPECT_EQ(platform.Count("UpdateAtomically"), 1);
   EXPECT_EQ(platform.log.back(), "EndNow(0)");
 }
 
@@ -215,7 +217,7 @@ TEST_F(EscapeTest, DuringARunEndsWithoutAnotherStep) {
   EXPECT_FALSE(run.playing);
   EXPECT_EQ(platform.displayCount, 1);
   EXPECT_FALSE(platform.clipped);
-  EXPECT_EQ(platform.Count("WriteFileAtomically"), 1);
+  EXPECT_EQ(platform.Count("UpdateAtomically"), 1);
 }
 
 TEST_F(EscapeTest, OtherKeysDoNothing) {

@@ -279,15 +279,16 @@ class ScoreFileIoTest : public ::testing::Test {
   TempDir dir;
   HostFileStore files{dir.path()};
   FakePlatform platform;  // for its boxes
+  ScoreFile scores{files, platform};
   HighScoreTable table = kFieldsTable;
 };
 
 TEST_F(ScoreFileIoTest, SaveReplacesTheWholeFileAndLoadsBackWithoutAMessage) {
   Write(std::string(5000, 'x'));
-  SaveScores(files, platform, table);
+  scores.Save(table, std::nullopt);
   EXPECT_EQ(Read(), ScoreFileBytes(table));
   HighScoreTable loaded;
-  LoadScores(files, platform, loaded, Path());
+  scores.Load(loaded);
   ExpectSameTable(loaded, table);
   EXPECT_TRUE(platform.boxes.empty());
 }
@@ -314,7 +315,7 @@ TEST_F(ScoreFileIoTest, BadFilesAreReportedAndLeftAlone) {
     platform.boxes.clear();
     table = kFieldsTable;
     table.at(1).name = "held";
-    LoadScores(files, platform, table, Path());
+    scores.Load(table);
     if (c.message == nullptr) {
       EXPECT_TRUE(platform.boxes.empty());
       ExpectSameTable(table, kFieldsTable);
@@ -330,10 +331,10 @@ TEST_F(ScoreFileIoTest, BadFilesAreReportedAndLeftAlone) {
       EXPECT_FALSE(std::filesystem::exists(Path()));
   }
   // The emptied table replaces the bad file and loads without a message.
-  SaveScores(files, platform, table);
+  scores.Save(table, std::nullopt);
   HighScoreTable loaded;
   platform.boxes.clear();
-  LoadScores(files, platform, loaded, Path());
+  scores.Load(loaded);
   EXPECT_TRUE(platform.boxes.empty());
   ExpectSameTable(loaded, table);
 }
@@ -341,7 +342,8 @@ TEST_F(ScoreFileIoTest, BadFilesAreReportedAndLeftAlone) {
 TEST_F(ScoreFileIoTest, AFailedSaveIsReportedAndTheGameGoesOn) {
   std::ofstream(dir.path() + "/afile") << "kept";
   HostFileStore blocked(dir.path() + "/afile");
-  SaveScores(blocked, platform, table);
+  ScoreFile blockedScores(blocked, platform);
+  blockedScores.Save(table, std::nullopt);
   ASSERT_EQ(platform.boxes.size(), 1u);
   EXPECT_EQ(platform.boxes[0].title, "Drovik");
   const std::string lead = std::string(kSaveFailedMessage) + "\r";

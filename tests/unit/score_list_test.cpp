@@ -99,7 +99,7 @@ TEST_F(CommandTest, ExitEndsTheProgramEvenDuringARunWithoutSaving) {
   };
   EXPECT_THROW(game.Click(MenuCommand::Start), ProgramEnd);
   EXPECT_EQ(platform.exitCode, 0);
-  EXPECT_EQ(platform.Count("WriteFileAtomically"), 0);
+  EXPECT_EQ(platform.Count("UpdateAtomically"), 0);
   EXPECT_TRUE(platform.boxes.empty());
   // Closing the window from its frame is the same.
   platform.Post(CloseAsked{});

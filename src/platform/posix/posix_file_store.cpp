@@ -2,14 +2,18 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "platform/read_bounded.h"
 
@@ -72,61 +76,154 @@ DataFolderEnvironment ProcessEnvironment() {
 
 bool PosixFileStore::FileExists(const std::string& path) {
   struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+  if (::stat(path.c_str(), &info) == 0) return !S_ISDIR(info.st_mode);
+  // Only "nothing there" means no file; a path the system cannot look at (too long, a folder
+  // without permission) is left to the reading, which says why.
+  return errno != ENOENT && errno != ENOTDIR;
 }
 
 FileReadResult PosixFileStore::ReadFile(const std::string& path, size_t maxBytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    return {errno == ENOENT ? FileReadResult::Status::Missing : FileReadResult::Status::Unreadable,
-            {}};
+  // Non-blocking: opening a FIFO for reading would otherwise wait for a writer forever.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return {FileReadResult::Status::Missing, {}, {}};
+    return {FileReadResult::Status::Unreadable, {}, ErrnoText(errno)};
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    const std::string why = S_ISDIR(info.st_mode) ? "it is a folder" : "it is not a regular file";
+    ::close(fd);
+    return {FileReadResult::Status::Unreadable, {}, why};
+  }
+  int error = 0;
   FileReadResult result =
-      ReadBounded(maxBytes, [fd](char* into, size_t size) -> std::optional<size_t> {
+      ReadBounded(maxBytes, [fd, &error](char* into, size_t size) -> std::optional<size_t> {
         for (;;) {
           const ssize_t n = ::read(fd, into, size);
           if (n >= 0) return static_cast<size_t>(n);
-          if (errno != EINTR) return std::nullopt;
+          if (errno != EINTR) {
+            error = errno;
+            return std::nullopt;
+          }
         }
       });
   ::close(fd);
+  if (result.status == FileReadResult::Status::Unreadable) result.why = ErrnoText(error);
   return result;
 }
 
-std::string PosixFileStore::WriteFileAtomically(const std::string& path, std::string_view bytes) {
-  namespace fs = std::filesystem;
-  const fs::path target(path);
-  const fs::path folder = target.parent_path();
+namespace {
+
+namespace fs = std::filesystem;
+
+// A file descriptor closed on every way out.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+// The file a path finally names, following symbolic links (also to a target that does not exist
+// yet), so that a save replaces the target and leaves the link in place.
+std::string FinalTarget(const std::string& path) {
+  std::string current = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    std::string target(4096, '\0');
+    const ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
+    if (n < 0 || static_cast<size_t>(n) >= target.size()) return current;
+    target.resize(static_cast<size_t>(n));
+    current = target.front() == '/' ? target : (fs::path(current).parent_path() / target).string();
+  }
+  return current;
+}
+
+// The temporary files of this store are named "<file>.<pid>.XXXXXX". One left by a writer that
+// died is removed: under the lock no other writer can be using one, but a process that saves
+// without it (an older build) may, so only those of dead processes or older than a few minutes
+// go. Nothing else in the folder is touched.
+void RemoveLeftovers(const fs::path& folder, const std::string& name) {
+  const std::string prefix = name + ".";
+  std::error_code ec;
+  const auto now = fs::file_time_type::clock::now();
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
+    const std::string file = entry.path().filename().string();
+    if (file.rfind(prefix, 0) != 0) continue;
+    const std::string rest = file.substr(prefix.size());
+    const size_t dot = rest.find('.');
+    if (dot == std::string::npos || dot == 0 || rest.size() - dot - 1 != 6) continue;
+    if (rest.find_first_not_of("0123456789") != dot) continue;
+    if (!entry.is_regular_file(ec) || entry.is_symlink(ec)) continue;
+    const long pid = std::strtol(rest.c_str(), nullptr, 10);
+    const bool writerGone =
+        pid == ::getpid() || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
+    const auto written = entry.last_write_time(ec);
+    const bool old = !ec && now - written > std::chrono::minutes(5);
+    if (writerGone || old) fs::remove(entry.path(), ec);
+  }
+}
+
+mode_t NewFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0644 & ~mask;
+}
+
+}  // namespace
+
+std::string PosixFileStore::UpdateAtomically(const std::string& path, size_t maxBytes,
+                                             const Change& change) {
+  const std::string target = FinalTarget(path);
+  const fs::path folder = fs::path(target).parent_path();
   std::error_code ec;
   if (!folder.empty()) {
     fs::create_directories(folder, ec);
     if (ec) return "cannot create the folder " + folder.string() + ": " + ec.message();
   }
-  std::string temp = path + ".XXXXXX";
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) return "cannot write in " + folder.string() + ": " + ErrnoText(errno);
-  ::fchmod(fd, 0644);
-  if (!WriteAll(fd, bytes) || ::fsync(fd) != 0) {
-    std::string why = ErrnoText(errno);
-    ::close(fd);
+
+  // Every game saving this file takes the same lock, beside it; it is never removed, so that two
+  // games can never hold locks on two different files of the same name.
+  const std::string lockPath = target + ".lock";
+  const Descriptor lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644));
+  if (lock.get() < 0) return "cannot lock " + lockPath + ": " + ErrnoText(errno);
+  while (::flock(lock.get(), LOCK_EX) != 0) {
+    if (errno != EINTR) return "cannot lock " + lockPath + ": " + ErrnoText(errno);
+  }
+
+  const FileReadResult now = ReadFile(target, maxBytes);
+  const std::optional<std::string> bytes = change(now);
+  if (!bytes) return {};
+
+  RemoveLeftovers(folder.empty() ? fs::path(".") : folder, fs::path(target).filename().string());
+  struct stat existing {};
+  const mode_t mode = ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)
+                          ? existing.st_mode & 07777
+                          : NewFileMode();
+  std::string temp = target + "." + std::to_string(::getpid()) + ".XXXXXX";
+  Descriptor out(::mkstemp(temp.data()));
+  if (out.get() < 0) return "cannot write in " + folder.string() + ": " + ErrnoText(errno);
+  const auto fail = [&](const std::string& what) {
+    const std::string why = what + ": " + ErrnoText(errno);
     ::unlink(temp.c_str());
-    return "cannot write " + path + ": " + why;
-  }
-  if (::close(fd) != 0) {
-    std::string why = ErrnoText(errno);
-    ::unlink(temp.c_str());
-    return "cannot write " + path + ": " + why;
-  }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    std::string why = ErrnoText(errno);
-    ::unlink(temp.c_str());
-    return "cannot replace " + path + ": " + why;
-  }
-  // Make the rename itself durable.
-  int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+    return why;
+  };
+  if (::fchmod(out.get(), mode) != 0) return fail("cannot write " + target);
+  if (!WriteAll(out.get(), *bytes) || ::fsync(out.get()) != 0)
+    return fail("cannot write " + target);
+  if (::close(out.release()) != 0) return fail("cannot write " + target);
+  if (::rename(temp.c_str(), target.c_str()) != 0) return fail("cannot replace " + target);
+  // Make the rename itself durable: the new name must survive a power cut.
+  const Descriptor dir(
+      ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() >= 0) ::fsync(dir.get());
   return {};
 }
 

@@ -35,8 +35,10 @@ class PosixFileStore final : public FileStore {
   std::optional<std::string> DataFolder() override { return dataFolder_; }
   bool FileExists(const std::string& path) override;
   FileReadResult ReadFile(const std::string& path, size_t maxBytes) override;
-  // Writes a temporary file beside `path`, flushes it to the disk and renames it over `path`.
-  std::string WriteFileAtomically(const std::string& path, std::string_view bytes) override;
+  // With flock on "<file>.lock"; writes a temporary file beside the final target, flushes it to
+  // the disk, renames it over the target and flushes the folder.
+  std::string UpdateAtomically(const std::string& path, size_t maxBytes,
+                               const Change& change) override;
 
  private:
   std::optional<std::string> dataFolder_;
