@@ -1,5 +1,6 @@
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -27,10 +28,18 @@ std::string NumText(float value) {
   // every library, and carries into the exponent: 0.0001f is really 9.99999975e-05 and comes out
   // as 1.000000e-04. The form is chosen by the power of this rounded value, not of the float.
   char buffer[32];
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
   const std::to_chars_result converted =
       std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific,
                     kSignificantDigits - 1);
   const std::string_view scientific(buffer, static_cast<size_t>(converted.ptr - buffer));
+#else
+  // A library without floating-point to_chars (Emscripten's libc++): printf also rounds the
+  // exact binary value, a float widened to double loses nothing, and "%e" has the same form.
+  const int length = std::snprintf(buffer, sizeof buffer, "%.*e", kSignificantDigits - 1,
+                                   static_cast<double>(std::fabs(value)));
+  const std::string_view scientific(buffer, static_cast<size_t>(length));
+#endif
   const size_t exponentAt = scientific.find('e');  // "d.dddddde+XX"
   std::string digits(1, scientific[0]);
   digits.append(scientific.substr(2, exponentAt - 2));
