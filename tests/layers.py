@@ -9,7 +9,7 @@ import sys
 STACK = ["platform", "text", "drawing", "scoring", "storage", "play", "results", "game",
          "app", "tools"]
 # Backends live inside platform/ and see only the contract.
-BACKENDS = ("platform/qt", "platform/win32", "platform/posix")
+BACKENDS = ("platform/qt", "platform/win32", "platform/posix", "platform/web")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"/]+)/', re.MULTILINE)
 
 

@@ -1,0 +1,425 @@
+// The page's side of the web backend (linked with --js-library): the menu buttons, the canvas,
+// pointer lock, the <dialog>s, the beep and localStorage. Browser callbacks only post into the
+// game's event queue and wake it; the game itself runs when it is woken, never inside them.
+
+mergeInto(LibraryManager.library, {
+  $Drovik: {
+    ready: false,
+    ended: false,
+    waker: null,
+    timer: 0,
+    frameQueued: false,
+    field: null,
+    context: null,
+    image: null,
+    width: 0,
+    height: 0,
+    lane: null,  // {left, top, right, bottom} in playfield pixels while a run holds the pointer
+    position: {x: 0, y: 0},  // where the held pointer stands, in playfield pixels
+    lastClient: null,  // the pointer's last page position while free
+    lockPending: false,
+    font: 'bold 15px Arial, "Liberation Sans", IPAGothic, "Noto Sans CJK JP", sans-serif',
+    lineHeight: 17,
+    ascent: 14,
+    scratch: null,
+    audio: null,
+    fileKey: null,
+
+    element: function(id) { return document.getElementById(id); },
+
+    // Resumes the game if it is waiting; anything posted is in its queue already.
+    wake: function() {
+      var resume = Drovik.waker;
+      if (!resume) return;
+      Drovik.waker = null;
+      clearTimeout(Drovik.timer);
+      resume();
+    },
+
+    dialogOpen: function() { return document.querySelector('dialog[open]') !== null; },
+
+    // Whole device pixels for each playfield pixel, as many as fit the page.
+    fit: function() {
+      var ratio = window.devicePixelRatio || 1;
+      var room = Drovik.element('drovik-room');
+      var width = Math.max(room.clientWidth, Drovik.width) * ratio;
+      var height = Math.max(window.innerHeight - Drovik.field.getBoundingClientRect().top - 80,
+                            Drovik.height) * ratio;
+      var scale = Math.max(1, Math.floor(Math.min(width / Drovik.width, height / Drovik.height)));
+      Drovik.field.style.width = (Drovik.width * scale / ratio) + 'px';
+      Drovik.field.style.height = (Drovik.height * scale / ratio) + 'px';
+      var query = window.matchMedia('(resolution: ' + ratio + 'dppx)');
+      query.addEventListener('change', Drovik.fit, {once: true});
+    },
+
+    // Playfield pixels for one CSS pixel.
+    pixelsPerCss: function() {
+      return Drovik.width / Drovik.field.getBoundingClientRect().width;
+    },
+
+    toField: function(client) {
+      var box = Drovik.field.getBoundingClientRect();
+      var scale = Drovik.pixelsPerCss();
+      return {x: (client.x - box.left) * scale, y: (client.y - box.top) * scale};
+    },
+
+    clamp: function(v, low, high) { return Math.min(Math.max(v, low), Math.max(low, high)); },
+
+    locked: function() { return document.pointerLockElement === Drovik.field; },
+
+    requestLock: function() {
+      if (Drovik.locked() || Drovik.lockPending) return;
+      Drovik.lockPending = true;
+      try {
+        var asked = Drovik.field.requestPointerLock();
+        if (asked && asked.catch) asked.catch(function() { Drovik.lockPending = false; });
+      } catch (e) {
+        Drovik.lockPending = false;
+      }
+    },
+
+    wakeAudio: function() {
+      if (!Drovik.audio && window.AudioContext) Drovik.audio = new AudioContext();
+      if (Drovik.audio && Drovik.audio.state === 'suspended') Drovik.audio.resume();
+    },
+
+    shiftOf: function(e) {
+      return (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0);
+    },
+
+    present: function() {
+      Drovik.frameQueued = false;
+      var at = _drovik_web_frame();
+      if (!at) return;
+      Drovik.image.data.set(HEAPU8.subarray(at, at + Drovik.width * Drovik.height * 4));
+      Drovik.context.putImageData(Drovik.image, 0, 0);
+    },
+
+    // A malloc'd UTF-8 copy, for the backend to free.
+    newText: function(text) {
+      var size = lengthBytesUTF8(text) + 1;
+      var at = _malloc(size);
+      stringToUTF8(text, at, size);
+      return at;
+    },
+
+    // The game separates lines with a carriage return alone.
+    lines: function(text) { return text.replace(/\r\n?/g, '\n'); },
+
+    listen: function() {
+      var buttons = document.querySelectorAll('#drovik-menu button');
+      buttons.forEach(function(button, index) {
+        button.addEventListener('click', function() {
+          if (!Drovik.ready || Drovik.ended || button.disabled) return;
+          Drovik.wakeAudio();
+          // Pointer lock is granted only within the click's own gesture.
+          if (index === 0) Drovik.requestLock();
+          button.blur();
+          _drovik_web_menu(index);
+          Drovik.wake();
+        });
+      });
+      Drovik.field.addEventListener('click', function() {
+        Drovik.wakeAudio();
+        if (Drovik.lane && !Drovik.ended) Drovik.requestLock();
+      });
+      document.addEventListener('pointerlockchange', function() {
+        Drovik.lockPending = false;
+        _drovik_web_lock(Drovik.locked() ? 1 : 0);
+        Drovik.wake();
+      });
+      document.addEventListener('pointerlockerror', function() { Drovik.lockPending = false; });
+      document.addEventListener('mousemove', function(e) {
+        if (!Drovik.locked()) {
+          Drovik.lastClient = {x: e.clientX, y: e.clientY};
+          return;
+        }
+        var lane = Drovik.lane;
+        if (!lane) return;
+        // Relative motion, held on the lane: the mark goes on from where it stood.
+        var scale = Drovik.pixelsPerCss();
+        var p = Drovik.position;
+        p.x = Drovik.clamp(p.x + e.movementX * scale, lane.left, lane.right);
+        p.y = Drovik.clamp(p.y + e.movementY * scale, lane.top, lane.bottom);
+        _drovik_web_pointer(Math.round(p.x), Math.round(p.y));
+        Drovik.wake();
+      });
+      document.addEventListener('keydown', function(e) {
+        Drovik.wakeAudio();
+        // A box open takes its own keys (Escape cancels it, Enter confirms).
+        if (!Drovik.ready || Drovik.ended || Drovik.dialogOpen()) return;
+        // The game may open a box for this very key press; its default action must not reach it.
+        if (e.key === 'Escape') e.preventDefault();
+        _drovik_web_key(e.keyCode, Drovik.shiftOf(e));
+        Drovik.wake();
+      });
+      window.addEventListener('resize', Drovik.fit);
+      Drovik.element('drovik-again').addEventListener('click', function() {
+        window.location.reload();
+      });
+      Drovik.element('drovik-download').addEventListener('click', Drovik.download);
+      Drovik.element('drovik-load').addEventListener('change', Drovik.load);
+    },
+
+    download: function() {
+      var text = null;
+      try { text = localStorage.getItem(Drovik.fileKey); } catch (e) { text = null; }
+      if (text === null) return;
+      var bytes = new Uint8Array(text.length);
+      for (var i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i) & 0xFF;
+      var url = URL.createObjectURL(new Blob([bytes], {type: 'application/octet-stream'}));
+      var link = document.createElement('a');
+      link.href = url;
+      link.download = Drovik.fileKey;
+      document.body.appendChild(link);
+      link.click();
+      link.remove();
+      setTimeout(function() { URL.revokeObjectURL(url); }, 1000);
+    },
+
+    load: function(e) {
+      var input = e.target;
+      var file = input.files && input.files[0];
+      if (!file || !Drovik.ready || Drovik.ended) return;
+      file.arrayBuffer().then(function(buffer) {
+        input.value = '';
+        var bytes = new Uint8Array(buffer);
+        var at = _malloc(Math.max(bytes.length, 1));
+        HEAPU8.set(bytes, at);
+        _drovik_web_import(at, bytes.length);
+        _free(at);
+        Drovik.wake();
+      });
+    },
+
+    storedFile: function() {
+      try { return localStorage.getItem(Drovik.fileKey) !== null; } catch (e) { return false; }
+    },
+
+    showFileState: function() {
+      if (!Drovik.fileKey) return;
+      Drovik.element('drovik-download').disabled = Drovik.ended || !Drovik.storedFile();
+    },
+
+    // Fills a <dialog> and shows it modal; `done` gets its return value once it closes.
+    openDialog: function(id, title, text, columns, done) {
+      var dialog = Drovik.element(id);
+      dialog.querySelector('.drovik-title').textContent = title;
+      var body = dialog.querySelector('.drovik-text');
+      body.textContent = Drovik.lines(text);
+      body.classList.toggle('drovik-columns', !!columns);
+      dialog.returnValue = '';
+      dialog.addEventListener('close', function() { done(dialog.returnValue); }, {once: true});
+      dialog.showModal();
+      return dialog;
+    },
+  },
+
+  drovik_js_init__deps: ['$Drovik'],
+  drovik_js_init: function(width, height) {
+    Drovik.width = width;
+    Drovik.height = height;
+    Drovik.field = Drovik.element('drovik-field');
+    Drovik.field.width = width;
+    Drovik.field.height = height;
+    Drovik.context = Drovik.field.getContext('2d', {alpha: false});
+    Drovik.image = Drovik.context.createImageData(width, height);
+    Drovik.scratch = document.createElement('canvas').getContext('2d', {willReadFrequently: true});
+    Drovik.scratch.font = Drovik.font;
+    var m = Drovik.scratch.measureText('Mg');
+    if (m.fontBoundingBoxAscent !== undefined) {
+      Drovik.ascent = Math.ceil(m.fontBoundingBoxAscent);
+      Drovik.lineHeight = Math.ceil(m.fontBoundingBoxAscent + m.fontBoundingBoxDescent);
+    }
+    Drovik.fit();
+    Drovik.listen();
+    Drovik.ready = true;
+    document.body.classList.add('drovik-ready');
+  },
+
+  drovik_js_sleep__deps: ['$Drovik'],
+  drovik_js_sleep: function(timeoutMs) {
+    return Asyncify.handleSleep(function(wakeUp) {
+      Drovik.waker = wakeUp;
+      if (timeoutMs >= 0) Drovik.timer = setTimeout(Drovik.wake, timeoutMs);
+    });
+  },
+
+  drovik_js_request_frame__deps: ['$Drovik'],
+  drovik_js_request_frame: function() {
+    if (Drovik.frameQueued) return;
+    Drovik.frameQueued = true;
+    requestAnimationFrame(Drovik.present);
+  },
+
+  drovik_js_set_menu__deps: ['$Drovik'],
+  drovik_js_set_menu: function(index, enabled) {
+    var button = document.querySelectorAll('#drovik-menu button')[index];
+    if (button) button.disabled = !enabled;
+    // Loading a score file waits for the run to end, as Start does.
+    if (index === 0 && Drovik.fileKey) Drovik.element('drovik-load').disabled = !enabled;
+  },
+
+  drovik_js_hold_pointer__deps: ['$Drovik'],
+  drovik_js_hold_pointer: function(left, top, right, bottom) {
+    Drovik.lane = {left: left, top: top, right: right, bottom: bottom};
+    var start = Drovik.lastClient ? Drovik.toField(Drovik.lastClient) : {x: left, y: top};
+    Drovik.position = {x: Drovik.clamp(start.x, left, right), y: Drovik.clamp(start.y, top, bottom)};
+    Drovik.requestLock();
+  },
+
+  drovik_js_free_pointer__deps: ['$Drovik'],
+  drovik_js_free_pointer: function() {
+    Drovik.lane = null;
+    if (Drovik.locked()) document.exitPointerLock();
+  },
+
+  drovik_js_set_cursor_hidden__deps: ['$Drovik'],
+  drovik_js_set_cursor_hidden: function(hidden) {
+    Drovik.field.style.cursor = hidden ? 'none' : '';
+  },
+
+  drovik_js_set_held__deps: ['$Drovik'],
+  drovik_js_set_held: function(held) {
+    Drovik.element('drovik-held').hidden = !held;
+  },
+
+  drovik_js_draw_text__deps: ['$Drovik'],
+  drovik_js_draw_text: function(pixels, width, height, stride, x, y, utf8) {
+    var text = UTF8ToString(utf8);
+    if (!text) return;
+    var c = Drovik.scratch;
+    var line = Drovik.lineHeight;
+    // Room above and below the line: glyphs of a fallback font may stand taller.
+    var w = Math.ceil(c.measureText(text).width) + 4;
+    var h = 3 * line;
+    if (c.canvas.width < w || c.canvas.height < h) {
+      c.canvas.width = Math.max(c.canvas.width, w);
+      c.canvas.height = Math.max(c.canvas.height, h);
+      c.font = Drovik.font;
+    }
+    c.clearRect(0, 0, w, h);
+    c.fillStyle = '#fff';
+    c.textBaseline = 'alphabetic';
+    c.fillText(text, 0, line + Drovik.ascent);
+    var data = c.getImageData(0, 0, w, h).data;
+    var base = pixels >> 2;
+    for (var row = 0; row < h; ++row) {
+      var ty = y + row - line;
+      if (ty < 0 || ty >= height) continue;
+      for (var col = 0; col < w; ++col) {
+        var tx = x + col;
+        if (tx < 0 || tx >= width) continue;
+        // Only whole glyph pixels: the hit test sees every pixel that is not black.
+        if (data[(row * w + col) * 4 + 3] >= 128) HEAPU32[base + ty * stride + tx] = 0xFFFFFF;
+      }
+    }
+  },
+
+  drovik_js_line_height__deps: ['$Drovik'],
+  drovik_js_line_height: function() { return Drovik.lineHeight; },
+
+  drovik_js_local_time__deps: ['$Drovik'],
+  drovik_js_local_time: function() {
+    var now = new Date();
+    var date = now.toLocaleDateString(undefined, {year: 'numeric', month: '2-digit', day: '2-digit'});
+    var time = now.toLocaleTimeString(undefined, {hour: '2-digit', minute: '2-digit'});
+    return Drovik.newText(date + ' ' + time);
+  },
+
+  drovik_js_message_box__deps: ['$Drovik'],
+  drovik_js_message_box: function(text, title, columns) {
+    return Asyncify.handleSleep(function(wakeUp) {
+      var dialog = Drovik.openDialog('drovik-message', UTF8ToString(title), UTF8ToString(text),
+                                     columns, function() { setTimeout(wakeUp, 0); });
+      dialog.querySelector('button').focus();
+    });
+  },
+
+  drovik_js_input_box__deps: ['$Drovik'],
+  drovik_js_input_box: function(prompt, title) {
+    return Asyncify.handleSleep(function(wakeUp) {
+      var input = null;
+      var dialog = Drovik.openDialog('drovik-input', UTF8ToString(title), UTF8ToString(prompt), 0,
+                                     function(answer) {
+        var name = answer === 'ok' ? input.value : '';
+        setTimeout(function() { wakeUp(Drovik.newText(name)); }, 0);
+      });
+      input = dialog.querySelector('input');
+      input.value = '';
+      input.focus();
+    });
+  },
+
+  drovik_js_beep__deps: ['$Drovik'],
+  drovik_js_beep: function() {
+    var audio = Drovik.audio;
+    if (!audio || audio.state !== 'running') return;
+    var tone = audio.createOscillator();
+    var gain = audio.createGain();
+    tone.frequency.value = 880;
+    gain.gain.value = 0.1;
+    tone.connect(gain).connect(audio.destination);
+    tone.start();
+    tone.stop(audio.currentTime + 0.12);
+  },
+
+  drovik_js_ended__deps: ['$Drovik'],
+  drovik_js_ended: function(exitCode) {
+    Drovik.ended = true;
+    Drovik.lane = null;
+    document.querySelectorAll('#drovik-menu button').forEach(function(b) { b.disabled = true; });
+    Drovik.element('drovik-load').disabled = true;
+    Drovik.showFileState();
+    Drovik.element('drovik-held').hidden = true;
+    Drovik.element('drovik-ended').hidden = false;
+    document.body.dataset.exitCode = String(exitCode);
+    Drovik.element('drovik-again').focus();
+  },
+
+  drovik_js_offer_file__deps: ['$Drovik'],
+  drovik_js_offer_file: function(key) {
+    Drovik.fileKey = UTF8ToString(key);
+    Drovik.element('drovik-files').hidden = false;
+    Drovik.showFileState();
+  },
+
+  drovik_js_storage_read__deps: ['$Drovik'],
+  drovik_js_storage_read: function(key, data, length) {
+    var text;
+    try {
+      text = localStorage.getItem(UTF8ToString(key));
+    } catch (e) {
+      var why = 'the browser refuses this page its storage: ' + e.name;
+      HEAP32[data >> 2] = Drovik.newText(why);
+      HEAP32[length >> 2] = lengthBytesUTF8(why);
+      return 2;
+    }
+    if (text === null) return 1;
+    var at = _malloc(text.length + 1);
+    for (var i = 0; i < text.length; ++i) {
+      var code = text.charCodeAt(i);
+      // Not a byte: no score file holds it, and the file reads as damaged.
+      HEAPU8[at + i] = code < 256 ? code : 0x3F;
+    }
+    HEAP32[data >> 2] = at;
+    HEAP32[length >> 2] = text.length;
+    return 0;
+  },
+
+  drovik_js_storage_write__deps: ['$Drovik'],
+  drovik_js_storage_write: function(key, bytes, length) {
+    var parts = [];
+    for (var i = 0; i < length; i += 8192) {
+      var chunk = HEAPU8.subarray(bytes + i, bytes + Math.min(i + 8192, length));
+      parts.push(String.fromCharCode.apply(null, chunk));
+    }
+    try {
+      localStorage.setItem(UTF8ToString(key), parts.join(''));
+    } catch (e) {
+      return Drovik.newText('the browser\'s storage is full or refused the scores (' + e.name + ')');
+    }
+    Drovik.showFileState();
+    return 0;
+  },
+});

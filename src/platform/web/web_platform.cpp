@@ -1,0 +1,314 @@
+#include "platform/web/web_platform.h"
+
+#include <emscripten/emscripten.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/web/web_library.h"
+
+namespace drovik::web {
+
+namespace {
+
+constexpr int32_t kFieldWidth = 450;
+constexpr int32_t kFieldHeight = 300;
+constexpr int32_t kTwipsPerPixel = 15;
+// A page has no place on a screen: the window stands on a fixed screen of this size, with a
+// single border and, above the client area, a caption and a menu bar, so that the lane comes out
+// where it does on the desktop.
+constexpr int32_t kScreenWidthPx = 1024;
+constexpr int32_t kScreenHeightPx = 768;
+constexpr int32_t kBorderPx = 3;
+constexpr int32_t kAboveClientPx = 40;
+// Longer than this without yielding and the page stops answering; a slow step yields between
+// its passes.
+constexpr uint32_t kMaxBusyMs = 50;
+
+WebPlatform* current = nullptr;
+
+std::string Taken(char* text) {
+  if (text == nullptr) return {};
+  std::string copy(text);
+  std::free(text);
+  return copy;
+}
+
+}  // namespace
+
+WebPlatform* WebPlatform::Current() {
+  return current;
+}
+
+WebPlatform::WebPlatform()
+    : visible_(kFieldWidth, kFieldHeight),
+      persistent_(kFieldWidth, kFieldHeight),
+      frame_(static_cast<size_t>(kFieldWidth) * kFieldHeight * 4) {
+  current = this;
+  drovik_js_init(kFieldWidth, kFieldHeight);
+  lineHeight_ = drovik_js_line_height();
+  // The buttons stay disabled until the game can take their clicks.
+  for (const MenuEntry& entry : kMenuBar)
+    SetMenuEnabled(entry.command, queue_.MenuEnabled(entry.command));
+  lastYield_ = GetTickCount();
+}
+
+WebPlatform::~WebPlatform() {
+  if (current == this) current = nullptr;
+}
+
+void WebPlatform::ReleasePointer() {
+  clip_.reset();
+  queue_.FreePointer();
+  drovik_js_free_pointer();
+  drovik_js_set_held(0);
+  displayCount_ = std::max(displayCount_, 0);
+  drovik_js_set_cursor_hidden(0);
+}
+
+void WebPlatform::ShowEnded(int exitCode) {
+  ReleasePointer();
+  drovik_js_request_frame();
+  drovik_js_ended(exitCode);
+}
+
+void WebPlatform::OfferFile(const std::string& name, ImportHandler take) {
+  importHandler_ = std::move(take);
+  drovik_js_offer_file(WebFileStore::KeyFor(name).c_str());
+}
+
+// --- from the page ---
+
+void WebPlatform::Post(const WindowEvent& event) {
+  queue_.Post(event);
+}
+
+void WebPlatform::PostImport(std::string bytes) {
+  import_ = std::move(bytes);
+}
+
+void WebPlatform::LockChanged(bool locked) {
+  locked_ = locked;
+}
+
+const uint8_t* WebPlatform::FrameBytes() {
+  const Surface& s = visible_.surface();
+  uint8_t* out = frame_.data();
+  for (int32_t y = 0; y < s.height; ++y) {
+    const uint32_t* row = s.Address(0, y);
+    for (int32_t x = 0; x < s.width; ++x) {
+      const uint32_t pixel = row[x];
+      *out++ = static_cast<uint8_t>(pixel >> 16);
+      *out++ = static_cast<uint8_t>(pixel >> 8);
+      *out++ = static_cast<uint8_t>(pixel);
+      *out++ = 0xFF;
+    }
+  }
+  return frame_.data();
+}
+
+// --- events and waiting ---
+
+void WebPlatform::Sleep(int32_t timeoutMs) {
+  // Whatever the game drew shows at the next display frame; nothing is drawn while it sleeps.
+  drovik_js_request_frame();
+  drovik_js_sleep(timeoutMs);
+  lastYield_ = GetTickCount();
+}
+
+void WebPlatform::HoldWhileUnlocked() {
+  drovik_js_set_held(1);
+  while (Held()) {
+    queue_.RunPending();
+    if (!Held()) break;
+    Sleep(-1);
+  }
+  drovik_js_set_held(0);
+}
+
+void WebPlatform::PumpEvents() {
+  if (GetTickCount() - lastYield_ > kMaxBusyMs) Sleep(0);
+  if (Held()) HoldWhileUnlocked();
+  queue_.RunPending();
+}
+
+void WebPlatform::WaitForEvents(uint32_t timeoutMs) {
+  if (!queue_.empty()) return;
+  Sleep(static_cast<int32_t>(std::min<uint32_t>(timeoutMs, INT32_MAX)));
+}
+
+void WebPlatform::RunImport() {
+  if (!import_ || clip_) return;
+  const std::string bytes = std::move(*import_);
+  import_.reset();
+  if (importHandler_) importHandler_(bytes);
+}
+
+void WebPlatform::RunIdle() {
+  for (;;) {
+    PumpEvents();
+    RunImport();
+    if (queue_.empty() && !import_) Sleep(-1);
+  }
+}
+
+void WebPlatform::EndNow(int exitCode) {
+  ReleasePointer();
+  throw ProgramEnd{exitCode};
+}
+
+// --- the client area ---
+
+void WebPlatform::Invalidate() {
+  drovik_js_request_frame();
+}
+
+void WebPlatform::BitBlt(Surface& dst, int32_t x, int32_t y, int32_t width, int32_t height,
+                         Surface& src, int32_t srcX, int32_t srcY, uint32_t rop) {
+  SoftwareBitBlt(dst, x, y, width, height, src, srcX, srcY, rop);
+}
+
+void WebPlatform::DrawText(Surface& target, int32_t x, int32_t y, std::string_view utf8) {
+  const std::string text(utf8);
+  drovik_js_draw_text(target.pixels, target.width, target.height, target.stride, x, y,
+                      text.c_str());
+}
+
+int32_t WebPlatform::LineHeight() {
+  return lineHeight_;
+}
+
+// --- the frame ---
+
+WindowGeometry WebPlatform::Geometry() {
+  WindowGeometry g;
+  g.outerLeft = outerLeftPx_ * kTwipsPerPixel;
+  g.outerTop = outerTopPx_ * kTwipsPerPixel;
+  g.outerWidth = (kFieldWidth + 2 * kBorderPx) * kTwipsPerPixel;
+  g.outerHeight = (kFieldHeight + kAboveClientPx + kBorderPx) * kTwipsPerPixel;
+  g.screenWidth = kScreenWidthPx * kTwipsPerPixel;
+  g.screenHeight = kScreenHeightPx * kTwipsPerPixel;
+  g.twipsPerPixelX = kTwipsPerPixel;
+  g.twipsPerPixelY = kTwipsPerPixel;
+  g.clientWidthPx = kFieldWidth;
+  g.clientHeightPx = kFieldHeight;
+  return g;
+}
+
+void WebPlatform::MoveWindow(int32_t outerLeftTwips, int32_t outerTopTwips) {
+  const auto pixels = [](int32_t twips) {
+    return static_cast<int32_t>(std::lround(static_cast<double>(twips) / kTwipsPerPixel));
+  };
+  outerLeftPx_ = pixels(outerLeftTwips);
+  outerTopPx_ = pixels(outerTopTwips);
+}
+
+void WebPlatform::ShowWindow() {
+  // The page is its window, and the first paint comes as soon as it shows.
+  queue_.Post(Painted{});
+}
+
+void WebPlatform::SetMenuEnabled(MenuCommand command, bool enabled) {
+  queue_.SetMenuEnabled(command, enabled);
+  drovik_js_set_menu(static_cast<int32_t>(command), enabled ? 1 : 0);
+}
+
+// --- Pointer ---
+
+void WebPlatform::ClipCursor(const Rect32& rect) {
+  if (rect.left <= 0 && rect.top <= 0 && rect.right >= kScreenWidthPx &&
+      rect.bottom >= kScreenHeightPx) {
+    clip_.reset();
+    queue_.FreePointer();
+    drovik_js_free_pointer();
+    drovik_js_set_held(0);
+    return;
+  }
+  clip_ = rect;
+  const int32_t clientLeft = outerLeftPx_ + kBorderPx;
+  const int32_t clientTop = outerTopPx_ + kAboveClientPx;
+  queue_.HoldPointerIn(rect, clientLeft, clientTop);
+  drovik_js_hold_pointer(rect.left - clientLeft, rect.top - clientTop, rect.right - clientLeft,
+                         rect.bottom - clientTop);
+}
+
+int32_t WebPlatform::ShowCursor(bool show) {
+  displayCount_ += show ? 1 : -1;
+  drovik_js_set_cursor_hidden(displayCount_ < 0 ? 1 : 0);
+  return displayCount_;
+}
+
+// --- Clock ---
+
+uint32_t WebPlatform::GetTickCount() {
+  return static_cast<uint32_t>(static_cast<uint64_t>(emscripten_get_now()));
+}
+
+std::string WebPlatform::LocalDateTimeText() {
+  return Taken(drovik_js_local_time());
+}
+
+uint32_t WebPlatform::ClockSeed() {
+  const auto wall = std::chrono::system_clock::now().time_since_epoch();
+  return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::microseconds>(wall).count());
+}
+
+// --- Dialogs ---
+
+void WebPlatform::MessageBox(std::string_view text, std::string_view title, BoxText layout) {
+  drovik_js_request_frame();
+  drovik_js_message_box(std::string(text).c_str(), std::string(title).c_str(),
+                        layout == BoxText::Columns ? 1 : 0);
+  lastYield_ = GetTickCount();
+}
+
+std::string WebPlatform::InputBox(std::string_view prompt, std::string_view title) {
+  drovik_js_request_frame();
+  std::string name =
+      Taken(drovik_js_input_box(std::string(prompt).c_str(), std::string(title).c_str()));
+  lastYield_ = GetTickCount();
+  return name;
+}
+
+void WebPlatform::Beep() {
+  drovik_js_beep();
+}
+
+}  // namespace drovik::web
+
+// --- what the page calls ---
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void drovik_web_pointer(float x, float y) {
+  if (auto* web = drovik::web::WebPlatform::Current()) web->Post(drovik::PointerMoved{0, 0, x, y});
+}
+
+EMSCRIPTEN_KEEPALIVE void drovik_web_key(int32_t keyCode, int32_t shift) {
+  if (auto* web = drovik::web::WebPlatform::Current())
+    web->Post(drovik::KeyPressed{static_cast<int16_t>(keyCode), static_cast<int16_t>(shift)});
+}
+
+EMSCRIPTEN_KEEPALIVE void drovik_web_menu(int32_t index) {
+  auto* web = drovik::web::WebPlatform::Current();
+  if (web == nullptr || index < 0 || index >= static_cast<int32_t>(drovik::kMenuBar.size())) return;
+  web->Post(drovik::MenuChosen{drovik::kMenuBar[static_cast<size_t>(index)].command});
+}
+
+EMSCRIPTEN_KEEPALIVE void drovik_web_lock(int32_t locked) {
+  if (auto* web = drovik::web::WebPlatform::Current()) web->LockChanged(locked != 0);
+}
+
+EMSCRIPTEN_KEEPALIVE void drovik_web_import(const char* bytes, int32_t length) {
+  if (auto* web = drovik::web::WebPlatform::Current())
+    web->PostImport(std::string(bytes, static_cast<size_t>(length)));
+}
+
+EMSCRIPTEN_KEEPALIVE const uint8_t* drovik_web_frame() {
+  auto* web = drovik::web::WebPlatform::Current();
+  return web == nullptr ? nullptr : web->FrameBytes();
+}
+
+}  // extern "C"

@@ -1,0 +1,106 @@
+// The game's platform in a browser page, compiled to WebAssembly with Emscripten: a canvas under
+// a menu bar of buttons, the Pointer Lock API for the lane, <dialog>s for the boxes, Web Audio for
+// the beep and localStorage for the scores. The page's JavaScript (web_library.js) posts what
+// happens into the shared event queue; the game reaches it only from its own pumps, and every
+// wait yields to the browser through ASYNCIFY.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/event_queue.h"
+#include "platform/platform.h"
+#include "platform/web/web_file_store.h"
+
+namespace drovik::web {
+
+class WebPlatform : public Window, public Pointer, public Clock, public Dialogs {
+ public:
+  WebPlatform();
+  ~WebPlatform() override;
+  WebPlatform(const WebPlatform&) = delete;
+  WebPlatform& operator=(const WebPlatform&) = delete;
+
+  // The one instance the page's callbacks reach; nothing while none is built.
+  static WebPlatform* Current();
+
+  Platform platform() { return {*this, *this, *this, *this, files_}; }
+  WebFileStore& files() { return files_; }
+
+  // A score file the player chose on the page; `take` runs from the game's own pump, between
+  // window events, never during a run.
+  using ImportHandler = std::function<void(const std::string& bytes)>;
+  // Lets the player download the file `name` and choose one to load in its place.
+  void OfferFile(const std::string& name, ImportHandler take);
+  // Frees the pointer and tells the page that the program has ended.
+  void ShowEnded(int exitCode);
+
+  // --- from the page (web_entry.cpp) ---
+  void Post(const WindowEvent& event);
+  void PostImport(std::string bytes);
+  void LockChanged(bool locked);
+  // Converts the visible surface for the page's canvas; its RGBA bytes, 4 a pixel.
+  const uint8_t* FrameBytes();
+
+  // --- Window ---
+  void Attach(WindowEvents* handler) override { queue_.Attach(handler); }
+  void PumpEvents() override;
+  void WaitForEvents(uint32_t timeoutMs) override;
+  void RunIdle() override;
+  [[noreturn]] void EndNow(int exitCode) override;
+  Surface& VisibleSurface() override { return visible_.surface(); }
+  Surface& PersistentSurface() override { return persistent_.surface(); }
+  void Invalidate() override;
+  void BitBlt(Surface& dst, int32_t x, int32_t y, int32_t width, int32_t height, Surface& src,
+              int32_t srcX, int32_t srcY, uint32_t rop) override;
+  void DrawText(Surface& target, int32_t x, int32_t y, std::string_view utf8) override;
+  int32_t LineHeight() override;
+  WindowGeometry Geometry() override;
+  void MoveWindow(int32_t outerLeftTwips, int32_t outerTopTwips) override;
+  void ShowWindow() override;
+  void SetMenuEnabled(MenuCommand command, bool enabled) override;
+
+  // --- Pointer ---
+  void ClipCursor(const Rect32& rect) override;
+  int32_t ShowCursor(bool show) override;
+
+  // --- Clock ---
+  uint32_t GetTickCount() override;
+  std::string LocalDateTimeText() override;
+  uint32_t ClockSeed() override;
+
+  // --- Dialogs ---
+  void MessageBox(std::string_view text, std::string_view title, BoxText layout) override;
+  std::string InputBox(std::string_view prompt, std::string_view title) override;
+  void Beep() override;
+
+ private:
+  // Yields to the browser until something is posted or `timeoutMs` passed (negative: no limit).
+  void Sleep(int32_t timeoutMs);
+  // A run whose pointer lock is lost waits here, as while a box is open, running only what the
+  // player does meanwhile (a key, a menu command), until the lock is back or the run is over.
+  void HoldWhileUnlocked();
+  void RunImport();
+  void ReleasePointer();
+  bool Held() const { return clip_ && !locked_; }
+
+  OwnedSurface visible_;
+  OwnedSurface persistent_;
+  std::vector<uint8_t> frame_;
+  EventQueue queue_;
+  WebFileStore files_;
+  ImportHandler importHandler_;
+  std::optional<std::string> import_;
+
+  bool locked_ = false;
+  std::optional<Rect32> clip_;  // the lane, in screen pixels, while a run holds the pointer
+  int32_t displayCount_ = 0;
+  int32_t outerLeftPx_ = 0;
+  int32_t outerTopPx_ = 0;
+  int32_t lineHeight_ = 0;
+  uint32_t lastYield_ = 0;  // the tick of the last time the page had the thread
+};
+
+}  // namespace drovik::web
