@@ -264,7 +264,10 @@ mergeInto(LibraryManager.library, {
   drovik_js_hold_pointer: function(left, top, right, bottom) {
     Drovik.lane = {left: left, top: top, right: right, bottom: bottom};
     var start = Drovik.lastClient ? Drovik.toField(Drovik.lastClient) : {x: left, y: top};
-    Drovik.position = {x: Drovik.clamp(start.x, left, right), y: Drovik.clamp(start.y, top, bottom)};
+    var p = {x: Drovik.clamp(start.x, left, right), y: Drovik.clamp(start.y, top, bottom)};
+    Drovik.position = p;
+    // As a held pointer is moved into the lane at once, the game hears of it there.
+    _drovik_web_pointer(Math.round(p.x), Math.round(p.y));
     Drovik.requestLock();
   },
 
