@@ -1,0 +1,129 @@
+"""The browser version in headless Chromium: a whole session as a player has it, and the score
+file moving in and out of the page. Needs the built site (scripts/web-build) and, for reading the
+stored bytes, the native drovik-scores (DROVIK_SCORES_BINARY)."""
+
+import json
+import os
+import pathlib
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+from web_session import MENU, SCORE_KEY, WebSession, wait_for
+
+SCORES = os.environ.get("DROVIK_SCORES_BINARY") or shutil.which("drovik-scores")
+NAME = "Zoë 竜"
+# The lane's row in the playfield: where the game holds the pointer.
+LANE_ROW = 220
+DAMAGED = "Drovikのスコアデータが壊れていました"
+
+
+def read_with_tool(data):
+    """The table as drovik-scores reads the given score file bytes."""
+    with tempfile.TemporaryDirectory() as folder:
+        path = pathlib.Path(folder) / SCORE_KEY
+        path.write_bytes(bytes(data))
+        out = subprocess.run([SCORES, "--file", str(path), "--json"], check=True,
+                             capture_output=True, text=True).stdout
+    return json.loads(out)
+
+
+def choose(s, data):
+    """Loads `data` as a score file through the page's file input."""
+    with tempfile.TemporaryDirectory() as folder:
+        path = pathlib.Path(folder) / SCORE_KEY
+        path.write_bytes(data)
+        s.driver.find_element("css selector", "#drovik-load").send_keys(str(path))
+        # The page clears the input once it has read the file.
+        wait_for("the file to be read",
+                 lambda: s.js("return document.getElementById('drovik-load').value === '';"))
+
+
+class WholeSessionTest(unittest.TestCase):
+    def test_a_session_from_title_to_the_end(self):
+        with WebSession() as s:
+            # The title block, under the four buttons, all of them enabled.
+            self.assertEqual(s.menu(), [(caption, True) for caption in MENU])
+            wait_for("the title block", lambda: s.lit_pixels() > 50)
+            s.screenshot("web-title")
+
+            # Start takes the pointer lock within its click and disables itself.
+            s.click_menu("Start")
+            wait_for("the pointer lock", s.locked)
+            self.assertEqual(s.menu()[0], ("Start", False))
+            self.assertEqual([enabled for _, enabled in s.menu()[1:]], [True, True, True])
+            # The mark stands on the lane from the start (its row, 40 pixels over the window's
+            # outer bottom), not in a corner.
+            wait_for("the mark on the lane", lambda: any(
+                p != (0, 0, 0) for row in s.field_pixels()[LANE_ROW:LANE_ROW + 6] for p in row))
+            s.screenshot("web-run")
+
+            # A lost lock holds the run: nothing moves until a click on the playfield.
+            s.js("document.exitPointerLock();")
+            wait_for("the held run", lambda: s.shown("drovik-held"))
+            held = s.field_pixels()
+            time.sleep(0.5)
+            self.assertEqual(s.field_pixels(), held, "the playfield moved while the run was held")
+            s.click("#drovik-field")
+            wait_for("the lock again", s.locked)
+            wait_for("the run to go on", lambda: not s.shown("drovik-held"))
+
+            # The run ends; the name box takes a name in any script.
+            s.play_until_over()
+            self.assertEqual(s.open_dialog(), "drovik-input")
+            self.assertFalse(s.locked())
+            self.assertEqual(s.menu()[0], ("Start", True))
+            s.screenshot("web-result")
+            field = s.driver.find_element("css selector", "#drovik-input input")
+            field.send_keys(NAME)
+            field.send_keys("\n")
+            wait_for("the name box to close", lambda: s.open_dialog() is None)
+
+            # The stored bytes, one character per byte, are a score file the desktop tool reads.
+            stored = wait_for("the saved scores", s.stored_bytes)
+            self.assertTrue(all(0 <= b < 256 for b in stored))
+            table = read_with_tool(stored)
+            self.assertEqual(table[0]["name"], NAME)
+            self.assertGreater(table[0]["score"], 0)
+
+            # The score file moves out of the page and back in, under the desktop's checks.
+            downloads = tempfile.mkdtemp(prefix="drovik-downloads-")
+            s.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
+                                     {"behavior": "allow", "downloadPath": downloads})
+            s.click("#drovik-download")
+            saved = pathlib.Path(downloads, SCORE_KEY)
+            wait_for("the download", lambda: saved.is_file() and saved.stat().st_size > 0)
+            self.assertEqual(list(saved.read_bytes()), stored)
+            s.js("localStorage.removeItem(arguments[0]);", SCORE_KEY)
+            choose(s, b"not a score file\r\n")
+            wait_for("the damage message", lambda: s.open_dialog() == "drovik-message")
+            self.assertEqual(s.dialog_text(), DAMAGED)
+            s.click("#drovik-message button")
+            wait_for("the box to close", lambda: s.open_dialog() is None)
+            self.assertIsNone(s.stored_bytes(), "a damaged file was stored")
+            choose(s, saved.read_bytes())
+            wait_for("the loaded file", lambda: s.stored_bytes() == stored)
+            shutil.rmtree(downloads)
+
+            # The table survives a reload and shows in Score.
+            s.load()
+            s.click_menu("Score")
+            wait_for("the score list", lambda: s.open_dialog() == "drovik-message")
+            self.assertIn(NAME, s.dialog_text())
+            self.assertIn(str(table[0]["score"]), s.dialog_text())
+            s.click("#drovik-message button")
+            wait_for("the list to close", lambda: s.open_dialog() is None)
+
+            # Escape ends the program; the game over it runs first asks a name for the bonus,
+            # and the same key press must not cancel that box.
+            s.key("Escape", "Escape", 27)
+            wait_for("the name box after Escape", lambda: s.open_dialog() == "drovik-input")
+            time.sleep(0.3)
+            self.assertEqual(s.open_dialog(), "drovik-input", "the key press cancelled the box")
+            s.click("#drovik-input button[value=ok]")
+            wait_for("the end of the program", lambda: s.shown("drovik-ended"))
+            self.assertEqual([enabled for _, enabled in s.menu()], [False] * 4)
+            s.click("#drovik-again")
+            wait_for("a new start", lambda: not s.shown("drovik-ended") and s.menu()[0][1])

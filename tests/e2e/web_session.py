@@ -1,0 +1,202 @@
+"""Runs the browser version in headless Chromium and drives it the way a player does.
+
+The built site (build-web/site/, or DROVIK_WEB_SITE) is served on 127.0.0.1 by a server in this
+process; Chromium is driven by Selenium through chromedriver. Clicks and pointer moves go through
+the DevTools protocol (Input.dispatchMouseEvent), so the browser takes them as the player's own:
+pointer lock is granted to them, and moves under the lock arrive as relative motion.
+
+    with WebSession() as s:
+        s.click_menu("Start")
+        ...
+"""
+
+import contextlib
+import functools
+import http.server
+import os
+import pathlib
+import shutil
+import tempfile
+import threading
+import time
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+SITE = pathlib.Path(os.environ.get("DROVIK_WEB_SITE", ROOT / "build-web" / "site"))
+OUT = pathlib.Path(os.environ.get("DROVIK_E2E_OUT", ROOT / "build-web" / "e2e"))
+MENU = ["Start", "Score", "Exit", "Ver."]
+SCORE_KEY = "drovik21.ini"
+# As root Chromium needs no sandbox; the rest keeps it off this machine's closed network.
+CHROMIUM_FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
+                  "--no-first-run", "--disable-background-networking",
+                  "--disable-component-update", "--disable-sync", "--window-size=900,700"]
+
+
+def wait_for(what, condition, timeout=20.0, interval=0.05):
+    """Polls until condition() gives something true and returns it; fails after timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out waiting for {what}")
+        time.sleep(interval)
+
+
+class _QuietHandler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
+                      ".wasm": "application/wasm", ".js": "text/javascript"}
+
+    def log_message(self, *args):
+        pass
+
+
+class WebSession:
+    def __init__(self):
+        self.server = None
+        self.driver = None
+        self.profile = None
+        self.url = None
+
+    # --- the server and the browser ---
+
+    def __enter__(self):
+        if not (SITE / "index.html").is_file():
+            raise AssertionError(f"no built site in {SITE}: run scripts/web-build")
+        handler = functools.partial(_QuietHandler, directory=str(SITE))
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        self.url = f"http://127.0.0.1:{self.server.server_address[1]}/"
+        self.profile = tempfile.mkdtemp(prefix="drovik-chromium-")
+        options = webdriver.ChromeOptions()
+        options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
+        for flag in CHROMIUM_FLAGS + [f"--user-data-dir={self.profile}"]:
+            options.add_argument(flag)
+        service = Service(shutil.which("chromedriver") or "/usr/bin/chromedriver")
+        self.driver = webdriver.Chrome(service=service, options=options)
+        self.load()
+        return self
+
+    def __exit__(self, *exc):
+        with contextlib.suppress(Exception):
+            self.driver.quit()
+        self.server.shutdown()
+        self.server.server_close()
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+    def load(self):
+        """Loads (or reloads) the page and waits until the game has started."""
+        self.driver.get(self.url)
+        wait_for("the game to load",
+                 lambda: self.js("return document.body.classList.contains('drovik-ready')"))
+
+    def js(self, script, *args):
+        return self.driver.execute_script(script, *args)
+
+    def renderer_pids(self):
+        """The process ids of Chromium's renderers (the page's own among them)."""
+        root = self.driver.service.process.pid
+        found, frontier = [], [root]
+        while frontier:
+            pid = frontier.pop()
+            with contextlib.suppress(OSError):
+                children = pathlib.Path(f"/proc/{pid}/task/{pid}/children").read_text().split()
+                frontier += [int(c) for c in children]
+                if pid != root:
+                    cmdline = pathlib.Path(f"/proc/{pid}/cmdline").read_bytes()
+                    if b"--type=renderer" in cmdline:
+                        found.append(pid)
+        return found
+
+    # --- the player's hand ---
+
+    def mouse(self, kind, x, y, button="none", clicks=0):
+        self.driver.execute_cdp_cmd("Input.dispatchMouseEvent", {
+            "type": kind, "x": x, "y": y, "button": button, "clickCount": clicks})
+
+    def click_at(self, x, y):
+        self.mouse("mouseMoved", x, y)
+        self.mouse("mousePressed", x, y, "left", 1)
+        self.mouse("mouseReleased", x, y, "left", 1)
+
+    def centre_of(self, selector):
+        box = self.js("const r = document.querySelector(arguments[0]).getBoundingClientRect();"
+                      "return [r.left + r.width / 2, r.top + r.height / 2];", selector)
+        return box[0], box[1]
+
+    def click(self, selector):
+        self.click_at(*self.centre_of(selector))
+
+    def click_menu(self, caption):
+        self.click(f"#drovik-menu button:nth-child({MENU.index(caption) + 1})")
+
+    def key(self, key, code, vk):
+        for kind in ("rawKeyDown", "keyUp"):
+            self.driver.execute_cdp_cmd("Input.dispatchKeyEvent", {
+                "type": kind, "key": key, "code": code, "windowsVirtualKeyCode": vk})
+
+    # --- what the page shows ---
+
+    def menu(self):
+        """[(caption, enabled)] of the menu bar's buttons, left to right."""
+        return [tuple(b) for b in self.js(
+            "return [...document.querySelectorAll('#drovik-menu button')]"
+            ".map(b => [b.textContent, !b.hasAttribute('disabled')]);")]
+
+    def locked(self):
+        return self.js("return document.pointerLockElement === "
+                       "document.getElementById('drovik-field');")
+
+    def shown(self, element_id):
+        return self.js("const e = document.getElementById(arguments[0]);"
+                       "return !!e && !e.hidden;", element_id)
+
+    def open_dialog(self):
+        """The id of the open <dialog>, or None."""
+        return self.js("const d = document.querySelector('dialog[open]'); return d && d.id;")
+
+    def dialog_text(self):
+        return self.js("return document.querySelector('dialog[open] .drovik-text').textContent;")
+
+    def field_pixels(self):
+        """The playfield's pixels as drawn on the canvas: a list of rows of (r, g, b)."""
+        flat = self.js(
+            "const c = document.getElementById('drovik-field');"
+            "const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;"
+            "const out = new Array(c.width * c.height);"
+            "for (let i = 0; i < out.length; ++i)"
+            "  out[i] = (d[4 * i] << 16) | (d[4 * i + 1] << 8) | d[4 * i + 2];"
+            "return [c.width, out];")
+        width, values = flat
+        return [[((v >> 16) & 255, (v >> 8) & 255, v & 255) for v in values[y:y + width]]
+                for y in range(0, len(values), width)]
+
+    def lit_pixels(self):
+        return sum(1 for row in self.field_pixels() for p in row if p != (0, 0, 0))
+
+    def screenshot(self, name):
+        OUT.mkdir(parents=True, exist_ok=True)
+        path = OUT / f"{name}.png"
+        self.driver.save_screenshot(str(path))
+        return path
+
+    def stored_bytes(self):
+        """The score file's bytes as the page keeps them, or None."""
+        codes = self.js("const t = localStorage.getItem(arguments[0]);"
+                        "return t === null ? null : [...t].map(c => c.charCodeAt(0));", SCORE_KEY)
+        return None if codes is None else codes
+
+    def play_until_over(self, timeout=120.0):
+        """Moves the held pointer along the lane until the run ends and a box opens."""
+        x0, y0 = self.centre_of("#drovik-field")
+        step = 0
+        deadline = time.monotonic() + timeout
+        while not self.open_dialog():
+            if time.monotonic() > deadline:
+                raise AssertionError("the run did not end")
+            step += 1
+            self.mouse("mouseMoved", x0 + (step % 40) * 3 - 60, y0)
+            time.sleep(0.02)
