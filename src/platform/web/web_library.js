@@ -78,9 +78,12 @@ mergeInto(LibraryManager.library, {
       }
     },
 
+    // The context is made within a gesture, as browsers ask, and then kept suspended between
+    // beeps: a running one costs the page a thread's work all the time.
     wakeAudio: function() {
-      if (!Drovik.audio && window.AudioContext) Drovik.audio = new AudioContext();
-      if (Drovik.audio && Drovik.audio.state === 'suspended') Drovik.audio.resume();
+      if (Drovik.audio || !window.AudioContext) return;
+      Drovik.audio = new AudioContext();
+      Drovik.audio.suspend();
     },
 
     shiftOf: function(e) {
@@ -91,7 +94,12 @@ mergeInto(LibraryManager.library, {
       Drovik.frameQueued = false;
       var at = _drovik_web_frame();
       if (!at) return;
-      Drovik.image.data.set(HEAPU8.subarray(at, at + Drovik.width * Drovik.height * 4));
+      // The image stands on the game's own memory, which never grows: nothing is copied twice.
+      if (!Drovik.image || Drovik.image.data.byteOffset !== at ||
+          Drovik.image.data.buffer !== HEAPU8.buffer) {
+        var bytes = new Uint8ClampedArray(HEAPU8.buffer, at, Drovik.width * Drovik.height * 4);
+        Drovik.image = new ImageData(bytes, Drovik.width, Drovik.height);
+      }
       Drovik.context.putImageData(Drovik.image, 0, 0);
     },
 
@@ -223,7 +231,6 @@ mergeInto(LibraryManager.library, {
     Drovik.field.width = width;
     Drovik.field.height = height;
     Drovik.context = Drovik.field.getContext('2d', {alpha: false});
-    Drovik.image = Drovik.context.createImageData(width, height);
     Drovik.scratch = document.createElement('canvas').getContext('2d', {willReadFrequently: true});
     Drovik.scratch.font = Drovik.font;
     var m = Drovik.scratch.measureText('Mg');
@@ -357,14 +364,17 @@ mergeInto(LibraryManager.library, {
   drovik_js_beep__deps: ['$Drovik'],
   drovik_js_beep: function() {
     var audio = Drovik.audio;
-    if (!audio || audio.state !== 'running') return;
-    var tone = audio.createOscillator();
-    var gain = audio.createGain();
-    tone.frequency.value = 880;
-    gain.gain.value = 0.1;
-    tone.connect(gain).connect(audio.destination);
-    tone.start();
-    tone.stop(audio.currentTime + 0.12);
+    if (!audio) return;
+    audio.resume().then(function() {
+      var tone = audio.createOscillator();
+      var gain = audio.createGain();
+      tone.frequency.value = 880;
+      gain.gain.value = 0.1;
+      tone.connect(gain).connect(audio.destination);
+      tone.onended = function() { audio.suspend(); };
+      tone.start();
+      tone.stop(audio.currentTime + 0.12);
+    }, function() {});
   },
 
   drovik_js_ended__deps: ['$Drovik'],

@@ -45,7 +45,7 @@ WebPlatform* WebPlatform::Current() {
 WebPlatform::WebPlatform()
     : visible_(kFieldWidth, kFieldHeight),
       persistent_(kFieldWidth, kFieldHeight),
-      frame_(static_cast<size_t>(kFieldWidth) * kFieldHeight * 4) {
+      frame_(static_cast<size_t>(kFieldWidth) * kFieldHeight) {
   current = this;
   drovik_js_init(kFieldWidth, kFieldHeight);
   lineHeight_ = drovik_js_line_height();
@@ -94,19 +94,18 @@ void WebPlatform::LockChanged(bool locked) {
 }
 
 const uint8_t* WebPlatform::FrameBytes() {
+  // One 32-bit store a pixel: R, G, B, opaque, in memory order on a little-endian machine (which
+  // WebAssembly is).
   const Surface& s = visible_.surface();
-  uint8_t* out = frame_.data();
+  uint32_t* out = frame_.data();
   for (int32_t y = 0; y < s.height; ++y) {
     const uint32_t* row = s.Address(0, y);
     for (int32_t x = 0; x < s.width; ++x) {
       const uint32_t pixel = row[x];
-      *out++ = static_cast<uint8_t>(pixel >> 16);
-      *out++ = static_cast<uint8_t>(pixel >> 8);
-      *out++ = static_cast<uint8_t>(pixel);
-      *out++ = 0xFF;
+      *out++ = 0xFF000000u | ((pixel >> 16) & 0xFFu) | (pixel & 0xFF00u) | ((pixel & 0xFFu) << 16);
     }
   }
-  return frame_.data();
+  return reinterpret_cast<const uint8_t*>(frame_.data());
 }
 
 // --- events and waiting ---

@@ -88,7 +88,7 @@ class WebPlatform : public Window, public Pointer, public Clock, public Dialogs 
 
   OwnedSurface visible_;
   OwnedSurface persistent_;
-  std::vector<uint8_t> frame_;
+  std::vector<uint32_t> frame_;  // the visible surface as the canvas takes it, RGBA
   EventQueue queue_;
   WebFileStore files_;
   ImportHandler importHandler_;
