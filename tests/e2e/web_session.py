@@ -98,17 +98,18 @@ class WebSession:
 
     def renderer_pids(self):
         """The process ids of Chromium's renderers (the page's own among them)."""
-        root = self.driver.service.process.pid
-        found, frontier = [], [root]
+        parents = {}
+        for stat in pathlib.Path("/proc").glob("[0-9]*/stat"):
+            with contextlib.suppress(OSError, ValueError, IndexError):
+                fields = stat.read_text().rsplit(")", 1)[1].split()
+                parents.setdefault(int(fields[1]), []).append(int(stat.parent.name))
+        found, frontier = [], [self.driver.service.process.pid]
         while frontier:
             pid = frontier.pop()
+            frontier += parents.get(pid, [])
             with contextlib.suppress(OSError):
-                children = pathlib.Path(f"/proc/{pid}/task/{pid}/children").read_text().split()
-                frontier += [int(c) for c in children]
-                if pid != root:
-                    cmdline = pathlib.Path(f"/proc/{pid}/cmdline").read_bytes()
-                    if b"--type=renderer" in cmdline:
-                        found.append(pid)
+                if b"--type=renderer" in pathlib.Path(f"/proc/{pid}/cmdline").read_bytes():
+                    found.append(pid)
         return found
 
     # --- the player's hand ---
