@@ -127,3 +127,23 @@ class WholeSessionTest(unittest.TestCase):
             self.assertEqual([enabled for _, enabled in s.menu()], [False] * 4)
             s.click("#drovik-again")
             wait_for("a new start", lambda: not s.shown("drovik-ended") and s.menu()[0][1])
+
+
+class ScalingTest(unittest.TestCase):
+    """Every playfield pixel is the same whole number of device pixels, at any pixel ratio."""
+
+    def test_whole_device_pixels(self):
+        for ratio in ("1.25", "1.5", "2"):
+            with self.subTest(ratio=ratio), \
+                    WebSession([f"--force-device-scale-factor={ratio}"]) as s:
+                width, height, dpr, rendering = s.js(
+                    "const f = document.getElementById('drovik-field');"
+                    "const r = f.getBoundingClientRect();"
+                    "return [r.width, r.height, devicePixelRatio,"
+                    "        getComputedStyle(f).imageRendering];")
+                self.assertEqual(dpr, float(ratio))
+                scale = width * dpr / 450
+                self.assertAlmostEqual(scale, round(scale), places=3)
+                self.assertGreaterEqual(round(scale), 1)
+                self.assertAlmostEqual(height * dpr / 300, scale, places=3)
+                self.assertIn(rendering, ("pixelated", "crisp-edges"))  # no smoothing

@@ -55,7 +55,8 @@ class _QuietHandler(http.server.SimpleHTTPRequestHandler):
 
 
 class WebSession:
-    def __init__(self):
+    def __init__(self, flags=()):
+        self.flags = list(flags)
         self.server = None
         self.driver = None
         self.profile = None
@@ -73,7 +74,7 @@ class WebSession:
         self.profile = tempfile.mkdtemp(prefix="drovik-chromium-")
         options = webdriver.ChromeOptions()
         options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
-        for flag in CHROMIUM_FLAGS + [f"--user-data-dir={self.profile}"]:
+        for flag in CHROMIUM_FLAGS + self.flags + [f"--user-data-dir={self.profile}"]:
             options.add_argument(flag)
         service = Service(shutil.which("chromedriver") or "/usr/bin/chromedriver")
         self.driver = webdriver.Chrome(service=service, options=options)

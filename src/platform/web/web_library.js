@@ -24,6 +24,7 @@ mergeInto(LibraryManager.library, {
     scratch: null,
     audio: null,
     fileKey: null,
+    ratioQuery: null,
 
     element: function(id) { return document.getElementById(id); },
 
@@ -48,8 +49,10 @@ mergeInto(LibraryManager.library, {
       var scale = Math.max(1, Math.floor(Math.min(width / Drovik.width, height / Drovik.height)));
       Drovik.field.style.width = (Drovik.width * scale / ratio) + 'px';
       Drovik.field.style.height = (Drovik.height * scale / ratio) + 'px';
-      var query = window.matchMedia('(resolution: ' + ratio + 'dppx)');
-      query.addEventListener('change', Drovik.fit, {once: true});
+      // A new device pixel ratio (another screen, a zoom) fits it again.
+      if (Drovik.ratioQuery) Drovik.ratioQuery.removeEventListener('change', Drovik.fit);
+      Drovik.ratioQuery = window.matchMedia('(resolution: ' + ratio + 'dppx)');
+      Drovik.ratioQuery.addEventListener('change', Drovik.fit);
     },
 
     // Playfield pixels for one CSS pixel.
