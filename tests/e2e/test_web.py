@@ -63,6 +63,7 @@ class WholeSessionTest(unittest.TestCase):
             # A lost lock holds the run: nothing moves until a click on the playfield.
             s.js("document.exitPointerLock();")
             wait_for("the held run", lambda: s.shown("drovik-held"))
+            time.sleep(0.2)  # the last frame before the hold may still be on its way
             held = s.field_pixels()
             time.sleep(0.5)
             self.assertEqual(s.field_pixels(), held, "the playfield moved while the run was held")
