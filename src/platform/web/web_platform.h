@@ -29,15 +29,15 @@ class WebPlatform : public Window, public Pointer, public Clock, public Dialogs 
   Platform platform() { return {*this, *this, *this, *this, files_}; }
   WebFileStore& files() { return files_; }
 
-  // A score file the player chose on the page; `take` runs from the game's own pump, between
-  // window events, never during a run.
+  // Takes the bytes of a file the player chose on the page.
   using ImportHandler = std::function<void(const std::string& bytes)>;
-  // Lets the player download the file `name` and choose one to load in its place.
+  // Lets the player download the file `name` and choose one to load in its place; `take` runs
+  // from the game's idle pump, between window events, never during a run.
   void OfferFile(const std::string& name, ImportHandler take);
   // Frees the pointer and tells the page that the program has ended.
   void ShowEnded(int exitCode);
 
-  // --- from the page (web_entry.cpp) ---
+  // --- from the page (the exported functions at the end of web_platform.cpp) ---
   void Post(const WindowEvent& event);
   void PostImport(std::string bytes);
   void LockChanged(bool locked);
