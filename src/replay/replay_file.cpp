@@ -17,6 +17,7 @@ constexpr uint8_t kButtonsFollow = 0x08;
 constexpr uint8_t kRawX = 0x10;
 constexpr uint8_t kRawY = 0x20;
 constexpr uint8_t kSameY = 0x40;
+constexpr Colour kTextColour = 0xFFFFFF;
 
 // Pointer positions are whole pixels on every backend the game has; a fraction or a far-off value
 // is still kept exactly, in four bytes.
@@ -214,10 +215,14 @@ void WriteTexts(ByteWriter& out, const std::vector<TextPixels>& texts) {
     out.Signed(text.top);
     out.Signed(text.width);
     out.Unsigned(text.runs.size());
+    // Texts are white: a run names its colour only when it is not the one before's.
+    Colour colour = kTextColour;
     for (const PixelRun& run : text.runs) {
+      const bool newColour = run.colour != colour;
       out.Unsigned(run.skip);
-      out.Unsigned(run.length);
-      out.Unsigned(run.colour);
+      out.Unsigned((uint64_t{run.length} << 1) | (newColour ? 1 : 0));
+      if (newColour) out.Unsigned(run.colour);
+      colour = run.colour;
     }
   }
 }
@@ -232,11 +237,19 @@ std::vector<TextPixels> ReadTexts(ByteReader& in) {
     text.width = in.Signed32();
     const size_t runs = in.Count();
     text.runs.reserve(runs);
+    Colour colour = kTextColour;
     for (size_t r = 0; r < runs && !in.damaged(); ++r) {
       PixelRun run;
       run.skip = in.Unsigned32();
-      run.length = in.Unsigned32();
-      run.colour = in.Unsigned32();
+      const uint64_t length = in.Unsigned();
+      if (length >> 33 != 0) in.MarkDamaged();
+      run.length = static_cast<uint32_t>(length >> 1);
+      if (length & 1) {
+        const uint32_t next = in.Unsigned32();
+        if (next == colour) in.MarkDamaged();  // a writer names a colour only when it changes
+        colour = next;
+      }
+      run.colour = colour;
       text.runs.push_back(run);
     }
     texts.push_back(std::move(text));

@@ -16,7 +16,8 @@
 //   date/time   count; each a text
 //   answers     count; each a text (what the name box gave)
 //   texts       count; each: band's first row, band width, count of runs, and per run the
-//               pixels skipped, the pixels set and their colour
+//               pixels skipped, the pixels set times 2 plus 1 when a colour follows (the first
+//               run's colour is white unless named, every other's the one before's unless named)
 #pragma once
 
 #include <cstdint>
