@@ -20,8 +20,7 @@ constexpr const char* kReplayTitle = "Drovik Replay";
 
 std::optional<std::string> ReplayToWatch(int argc, char** argv) {
   if (argc == 3 && std::string_view(argv[1]) == "--replay") return std::string(argv[2]);
-  if (argc == 2 && std::string_view(argv[1]).ends_with(kReplayExtension))
-    return std::string(argv[1]);
+  if (argc == 2 && !std::string_view(argv[1]).starts_with("-")) return std::string(argv[1]);
   return std::nullopt;
 }
 
