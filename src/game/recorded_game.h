@@ -21,6 +21,7 @@ class RecordedGame final : public RunObserver {
   RecordedGame& operator=(const RecordedGame&) = delete;
 
   Game& game() { return game_; }
+  RecordingPlatform& recorder() { return recorder_; }
   // Why the last run's replay could not be kept; empty when it was.
   const std::string& replayProblem() const { return replayProblem_; }
 

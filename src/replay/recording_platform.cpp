@@ -129,13 +129,17 @@ void RecordingPlatform::Click(MenuCommand command) {
     if (game_ != nullptr) game_->Click(command);
     return;
   }
-  replay_ = ReplayFile{};
-  replay_.gameVersion = gameVersion_;
-  replay_.gameState = observer_->StateAtStart();
-  pumps_ = 0;
-  recording_ = true;
+  Begin();
   if (game_ != nullptr) game_->Click(command);
   if (recording_) Finish();
+}
+
+void RecordingPlatform::Begin() {
+  replay_ = ReplayFile{};
+  replay_.gameVersion = gameVersion_;
+  if (observer_ != nullptr) replay_.gameState = observer_->StateAtStart();
+  pumps_ = 0;
+  recording_ = true;
 }
 
 void RecordingPlatform::Close() {

@@ -46,6 +46,8 @@ class RecordingPlatform final : public Window,
   Platform platform() { return {*this, *this, *this, *this, *this}; }
   void Observe(RunObserver* observer) { observer_ = observer; }
   bool recording() const { return recording_; }
+  // Starts recording a run, as the Start command does on its way to the game.
+  void Begin();
   // The run being recorded, so far.
   const ReplayFile& current() const { return replay_; }
 
