@@ -6,6 +6,8 @@
 
 #include "replay/byte_reader.h"
 #include "replay/byte_writer.h"
+#include "replay/range_decoder.h"
+#include "replay/range_encoder.h"
 
 namespace drovik {
 
@@ -274,6 +276,9 @@ auto ReadSection(ByteReader& in, Read read) {
   return value;
 }
 
+void WriteInput(ByteWriter& out, const ReplayInput& input);
+ReplayInput ReadInput(ByteReader& in);
+
 }  // namespace
 
 std::string EncodeReplay(const ReplayFile& replay) {
@@ -286,7 +291,16 @@ std::string EncodeReplay(const ReplayFile& replay) {
   out.Text(replay.stamp);
   out.Text(replay.name);
   out.Text(replay.gameState);
-  const ReplayInput& input = replay.input;
+  ByteWriter body;
+  WriteInput(body, replay.input);
+  out.Unsigned(body.bytes().size());
+  out.Raw(RangeEncoder::Encode(body.bytes()));
+  return out.Take();
+}
+
+namespace {
+
+void WriteInput(ByteWriter& out, const ReplayInput& input) {
   Section(out, [&](ByteWriter& s) {
     s.Unsigned(input.ticks.size());
     uint32_t before = 0;
@@ -308,8 +322,9 @@ std::string EncodeReplay(const ReplayFile& replay) {
     });
   }
   Section(out, [&](ByteWriter& s) { WriteTexts(s, input.texts); });
-  return out.Take();
 }
+
+}  // namespace
 
 DecodedReplay DecodeReplay(std::string_view bytes) {
   if (!bytes.starts_with(kReplayMagic)) return {std::nullopt, "not a Drovik replay"};
@@ -325,7 +340,24 @@ DecodedReplay DecodeReplay(std::string_view bytes) {
   replay.stamp = in.Text();
   replay.name = in.Text();
   replay.gameState = in.Text();
-  ReplayInput& input = replay.input;
+  const uint64_t length = in.Unsigned();
+  const std::string_view coded = in.Raw(in.left());
+  // The coder takes a run's streams to a fifth or so; far more than this is damage, not a run.
+  if (in.damaged() || length > kMaxReplayBytes || length > 256 * (coded.size() + 16))
+    return {std::nullopt, "the replay is damaged"};
+  const std::optional<std::string> body = RangeDecoder::Decode(coded, length);
+  if (!body) return {std::nullopt, "the replay is damaged"};
+  ByteReader streams(*body);
+  replay.input = ReadInput(streams);
+  if (streams.damaged() || !streams.atEnd()) return {std::nullopt, "the replay is damaged"};
+  if (replay.input.geometries.empty()) return {std::nullopt, "the replay records no window"};
+  return {std::move(replay), {}};
+}
+
+namespace {
+
+ReplayInput ReadInput(ByteReader& in) {
+  ReplayInput input;
   input.ticks = ReadSection(in, [](ByteReader& s) {
     std::vector<uint32_t> ticks;
     const size_t count = s.Count();
@@ -356,9 +388,9 @@ DecodedReplay DecodeReplay(std::string_view bytes) {
     });
   }
   input.texts = ReadSection(in, ReadTexts);
-  if (in.damaged() || !in.atEnd()) return {std::nullopt, "the replay is damaged"};
-  if (input.geometries.empty()) return {std::nullopt, "the replay records no window"};
-  return {std::move(replay), {}};
+  return input;
 }
+
+}  // namespace
 
 }  // namespace drovik

@@ -6,7 +6,9 @@
 //   "DROVIKRP"  magic, 8 bytes          version  1 byte (kReplayFormatVersion)
 //   game version, final score, score code, stamp, name   (texts: length, then UTF-8)
 //   game state at Start                 text: the game's own bytes, opaque here
-//   then seven sections, each its byte length and its content:
+//   the streams' length before coding, then the streams through the range coder (range_encoder.h)
+//   to the end of the file. Decoded, the streams are seven sections, each its byte length and
+//   its content:
 //   ticks       count, first reading, then each reading less the one before it (mod 2^32)
 //   events      count; each: pumps since the last event's pump, a tag byte (kind in bits 0-2;
 //               for a pointer move: bit 3 buttons and shift follow, bits 4/5 x/y as 4 raw float

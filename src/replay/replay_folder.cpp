@@ -47,7 +47,8 @@ std::string KeepReplay(FileStore& files, const ReplayFile& replay,
   if (!data) return "the system names no folder for the game's data";
   const std::string folder = files.PathIn(*data, kReplayFolder);
   std::vector<std::pair<uint64_t, std::string>> numbers;
-  for (const std::string& name : files.ListFolder(folder))
+  const std::vector<std::string> names = files.ListFolder(folder);
+  for (const std::string& name : names)
     if (const auto number = ReplayNumber(name)) numbers.emplace_back(*number, name);
   std::sort(numbers.begin(), numbers.end());
   const uint64_t next = numbers.empty() ? 1 : numbers.back().first + 1;
@@ -61,7 +62,12 @@ std::string KeepReplay(FileStore& files, const ReplayFile& replay,
       numbers.size() >= kRecentReplaysKept - 1 ? numbers.size() - (kRecentReplaysKept - 1) : 0;
   for (size_t i = 0; i < older; ++i) {
     const std::string path = files.PathIn(folder, numbers[i].second);
-    if (!InTable(files, path, table)) files.RemoveFile(path);
+    if (InTable(files, path, table)) continue;
+    files.RemoveFile(path);
+    // What the store kept beside it for its atomic writes (a lock file) goes with it.
+    const std::string beside = numbers[i].second + ".";
+    for (const std::string& name : names)
+      if (name.starts_with(beside)) files.RemoveFile(files.PathIn(folder, name));
   }
   return {};
 }

@@ -11,6 +11,8 @@
 #include "game/game_state.h"
 #include "game/recorded_game.h"
 #include "game/replay_run.h"
+#include "replay/range_decoder.h"
+#include "replay/range_encoder.h"
 #include "replay/replay_file.h"
 #include "replay/replay_folder.h"
 #include "replay/replay_platform.h"
@@ -241,6 +243,23 @@ TEST(ReplayFileTest, EveryEventKindAndOddPositionSurvivesTheRoundTrip) {
   EXPECT_NE(DecodeReplay(newer).problem.find("format version"), std::string::npos);
 }
 
+TEST(RangeCoderTest, GivesBackEveryByteAndRefusesACutOrLengthenedStream) {
+  std::string mixed;
+  for (int i = 0; i < 5000; ++i) mixed += static_cast<char>(i % 7 == 0 ? i * 31 : 36 + i % 3);
+  std::string noise;
+  uint32_t x = 12345;
+  for (int i = 0; i < 3000; ++i) noise += static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+  for (const std::string& bytes :
+       {std::string(), std::string(1, '\0'), std::string(4000, 'A'), mixed, noise}) {
+    const std::string coded = RangeEncoder::Encode(bytes);
+    EXPECT_EQ(RangeDecoder::Decode(coded, bytes.size()), bytes) << bytes.size();
+    EXPECT_FALSE(RangeDecoder::Decode(coded.substr(0, coded.size() - 1), bytes.size()));
+    EXPECT_FALSE(RangeDecoder::Decode(coded + 'x', bytes.size()));
+  }
+  // The streams of a run are repetitive: the coder must pay for itself on them.
+  EXPECT_LT(RangeEncoder::Encode(mixed).size(), mixed.size() / 2);
+}
+
 // The folder after a new replay: the ten newest and the replays of the table's runs.
 TEST(ReplayFolderTest, KeepsTheNewestTenAndTheTablesRuns) {
   FakePlatform fake;
@@ -256,12 +275,15 @@ TEST(ReplayFolderTest, KeepsTheNewestTenAndTheTablesRuns) {
     fake.files["/data/replays/run-" + std::string(i < 10 ? "00000" : "0000") + std::to_string(i) +
                ".drovik-replay"] = EncodeReplay(replayWith(i * 10));
   fake.files["/data/replays/notes.txt"] = "kept";
+  fake.files["/data/replays/run-000001.drovik-replay.lock"] = "";
+  fake.files["/data/replays/run-000002.drovik-replay.lock"] = "";
   const std::vector<TableRun> table = {{20, "S20", "N"}, {999, "S999", "N"}};
   EXPECT_EQ(KeepReplay(fake, replayWith(130), table), "");
 
   std::vector<std::string> left = fake.ListFolder("/data/replays");
   std::sort(left.begin(), left.end());
-  std::vector<std::string> expected = {"notes.txt", "run-000002.drovik-replay"};
+  std::vector<std::string> expected = {"notes.txt", "run-000002.drovik-replay",
+                                       "run-000002.drovik-replay.lock"};
   for (int i = 4; i <= 13; ++i)
     expected.push_back("run-0000" + std::string(i < 10 ? "0" : "") + std::to_string(i) +
                        ".drovik-replay");
