@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "game/recorded_game.h"
 #include "game/replay_run.h"
 #include "platform/posix/posix_file_store.h"
 #include "replay/replay_file.h"
@@ -83,6 +84,9 @@ int RunReplayCommand(const std::vector<std::string>& args, std::ostream& out, st
     return kDamaged;
   }
   const ReplayFile& replay = *decoded.replay;
+  if (replay.gameVersion != kGameVersion)
+    err << kTool << ": " << shown << " was recorded by Drovik " << TerminalText(replay.gameVersion)
+        << "; it is played by Drovik " << kGameVersion << ", whose rules may differ\n";
   ReplayPlatform player(replay.input);
   const auto started = std::chrono::steady_clock::now();
   const ReplayedRun again = PlayRecordedRun(replay, player);
