@@ -67,15 +67,19 @@ void ReplayPlatform::DrawText(Surface& target, int32_t /*x*/, int32_t /*y*/,
                               std::string_view /*utf8*/) {
   if (text_ >= input_.texts.size()) return;
   const TextPixels& text = input_.texts[text_++];
-  if (text.width != target.width || text.top < 0) return;
-  // Pixels are counted over the band's rows; whatever lies past the surface is not drawn.
-  const uint64_t end = static_cast<uint64_t>(target.height) * static_cast<uint64_t>(target.width);
-  uint64_t at = static_cast<uint64_t>(text.top) * static_cast<uint64_t>(target.width);
+  if (text.width < 1 || text.width > kMaxReplayFieldPx || text.top < 0 || text.top >= target.height)
+    return;
+  // The band's rows are as wide as the surface the text was drawn on; whatever lies past this
+  // one is not drawn.
+  const uint64_t width = static_cast<uint64_t>(text.width);
+  const uint64_t end = static_cast<uint64_t>(target.height - text.top) * width;
+  uint64_t at = 0;
   for (const PixelRun& run : text.runs) {
     at += run.skip;
     for (uint32_t i = 0; i < run.length && at < end; ++i, ++at) {
-      target.At(static_cast<int32_t>(at % target.width), static_cast<int32_t>(at / target.width)) =
-          run.colour;
+      const auto column = static_cast<int32_t>(at % width);
+      if (column < target.width)
+        target.At(column, text.top + static_cast<int32_t>(at / width)) = run.colour;
     }
     if (at >= end) return;
   }
