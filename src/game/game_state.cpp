@@ -4,6 +4,7 @@
 
 #include "replay/byte_reader.h"
 #include "replay/byte_writer.h"
+#include "replay/replay_file.h"
 #include "replay/replay_platform.h"
 
 namespace drovik {
@@ -48,8 +49,9 @@ bool RestoreRunStart(Game& game, std::string_view bytes) {
     entry.stamp = in.Text();
     entry.name = in.Text();
   }
-  if (in.damaged() || !in.atEnd() || draws > kMaxDraws || width < 1 || width > kMaxReplayFieldPx ||
-      height < 1 || height > kMaxReplayFieldPx)
+  if (in.damaged() || !in.atEnd() || draws > kMaxDraws || !PlausiblePosition(markX) ||
+      !PlausiblePosition(markY) || width < 1 || width > kMaxReplayFieldPx || height < 1 ||
+      height > kMaxReplayFieldPx)
     return false;
   game.random().Restore(seed, draws);
   game.canvas().CaptureFieldSize(width, height);

@@ -20,6 +20,7 @@ constexpr uint8_t kRawX = 0x10;
 constexpr uint8_t kRawY = 0x20;
 constexpr uint8_t kSameY = 0x40;
 constexpr Colour kTextColour = 0xFFFFFF;
+constexpr int32_t kFarTwips = 100'000'000;
 
 // Pointer positions are whole pixels on every backend the game has; a fraction or a far-off value
 // is still kept exactly, in four bytes.
@@ -121,6 +122,7 @@ std::vector<RecordedEvent> ReadEvents(ByteReader& in) {
           move.y = static_cast<float>(static_cast<int64_t>(basis.y) + in.Signed32());
           if (!WholePixel(basis.y) || !WholePixel(move.y)) in.MarkDamaged();
         }
+        if (!PlausiblePosition(move.x) || !PlausiblePosition(move.y)) in.MarkDamaged();
         basis = {move.buttons, move.shift, move.x, move.y};
         events.push_back({pump, move});
         break;
@@ -205,6 +207,13 @@ std::vector<WindowGeometry> ReadGeometries(ByteReader& in) {
     g.clientHeightPx = in.Signed32();
     const uint64_t state = in.Unsigned();
     if (state > static_cast<uint64_t>(WindowState::Maximized)) in.MarkDamaged();
+    // Positions and sizes the game divides and rounds to whole pixels: no screen has others.
+    if (!(g.twipsPerPixelX >= 0.5f && g.twipsPerPixelX <= 1000.f) ||
+        !(g.twipsPerPixelY >= 0.5f && g.twipsPerPixelY <= 1000.f))
+      in.MarkDamaged();
+    for (int32_t v : {g.outerLeft, g.outerTop, g.outerWidth, g.outerHeight, g.screenWidth,
+                      g.screenHeight, g.clientWidthPx, g.clientHeightPx})
+      if (v < -kFarTwips || v > kFarTwips) in.MarkDamaged();
     g.state = static_cast<WindowState>(state);
     geometries.push_back(g);
   }

@@ -79,6 +79,12 @@ struct ReplayFile {
   ReplayInput input;
 };
 
+// A pointer coordinate some window could report: finite and within a million pixels. Anything
+// else is damage, never handed to the game.
+inline bool PlausiblePosition(float v) {
+  return v >= -1e6f && v <= 1e6f;
+}
+
 std::string EncodeReplay(const ReplayFile& replay);
 
 struct DecodedReplay {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -200,8 +201,8 @@ TEST(ReplayFileTest, EveryEventKindAndOddPositionSurvivesTheRoundTrip) {
       {0, PointerMoved{1, 0, 10, 250}},
       {0, PointerMoved{1, 0, 5, 250}},
       {3, PointerMoved{0, 4, 10.5f, 250}},
-      {3, PointerMoved{0, 4, 11, -1e30f}},
-      {9, PointerMoved{1, 0, 1e9f, 250}},
+      {3, PointerMoved{0, 4, 11, -2.5e5f}},
+      {9, PointerMoved{1, 0, 1e6f, 250}},
       {9, KeyPressed{27, 1}},
       {10, MenuChosen{MenuCommand::Version}},
       {70000, Painted{}},
@@ -238,6 +239,18 @@ TEST(ReplayFileTest, EveryEventKindAndOddPositionSurvivesTheRoundTrip) {
   EXPECT_EQ(back.input.texts[0].runs[1].colour, 0x808080u);
 
   EXPECT_FALSE(DecodeReplay("DROVIKRQ").replay);
+  // No window reports such a position: the game is never handed one.
+  for (float far : {1.5e6f, -1e30f, std::numeric_limits<float>::quiet_NaN(),
+                    std::numeric_limits<float>::infinity()}) {
+    ReplayFile wild = replay;
+    wild.input.events = {{0, PointerMoved{1, 0, far, 250}}};
+    EXPECT_FALSE(DecodeReplay(EncodeReplay(wild)).replay) << far;
+  }
+  for (float twips : {0.f, -15.f, 1e9f, std::numeric_limits<float>::quiet_NaN()}) {
+    ReplayFile wild = replay;
+    wild.input.geometries[0].twipsPerPixelY = twips;
+    EXPECT_FALSE(DecodeReplay(EncodeReplay(wild)).replay) << twips;
+  }
   std::string newer = EncodeReplay(replay);
   newer[kReplayMagic.size()] = kReplayFormatVersion + 1;
   EXPECT_NE(DecodeReplay(newer).problem.find("format version"), std::string::npos);
