@@ -13,6 +13,7 @@ import unittest
 from harness import NAME_DIALOG, session, wait_for
 
 WHITE = (255, 255, 255)
+OBSTACLE_RIM = (0, 0, 255)
 SCORES = os.environ.get("DROVIK_SCORES_BINARY", "drovik-scores")
 
 
@@ -65,6 +66,14 @@ class ReplayTest(unittest.TestCase):
 
         with tempfile.TemporaryDirectory(prefix="drovik-e2e-watch-") as watch_data:
             with session("replay-watch", data_home=watch_data, args=("--replay", replay)) as s:
+                # First the run itself: obstacles (their rims blue) falling down the field.
+                def run_shown():
+                    left, top, width, height = s.field()
+                    shot = s.x.grab(left, top, width, height)
+                    return shot.rows_with(OBSTACLE_RIM)
+
+                wait_for("the replayed run", run_shown, timeout=10)
+                s.screenshot("run")
                 # The result lines stand at 100 to 160 once the replayed run has ended.
                 wait_for("the replayed result screen",
                          lambda: len([y for y in result_rows(s) if 100 <= y < 178]) > 20,
