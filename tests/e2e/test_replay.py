@@ -59,10 +59,8 @@ class ReplayTest(unittest.TestCase):
         self.assertTrue(result["proved"])
         self.assertEqual(result["name"], "Replayer")
         self.assertEqual(result["replayed"]["score"], result["recorded"]["score"])
-        minutes = max(result["playSeconds"], 1) / 60
-        print(f"replay: {os.path.getsize(replay)} bytes for {result['playSeconds']:.1f} s of "
-              f"play ({os.path.getsize(replay) / minutes / 1024:.1f} KB a minute); proved in "
-              f"{result['proofSeconds']:.3f} s")
+        print(f"replay: {os.path.getsize(replay)} bytes (about 2 KB of them paid once) for "
+              f"{result['playSeconds']:.1f} s of play; proved in {result['proofSeconds']:.3f} s")
 
         with tempfile.TemporaryDirectory(prefix="drovik-e2e-watch-") as watch_data:
             with session("replay-watch", data_home=watch_data, args=("--replay", replay)) as s:
