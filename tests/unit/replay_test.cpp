@@ -18,6 +18,7 @@
 #include "replay/replay_folder.h"
 #include "replay/replay_platform.h"
 #include "support/fake_platform.h"
+#include "support/qt_recorded_run.h"
 
 namespace drovik::test {
 namespace {
@@ -178,6 +179,19 @@ TEST_F(ReplayTest, AnAlteredScoreOrAShortenedRunProvesNothing) {
   for (size_t length : {size_t{0}, size_t{5}, size_t{9}, bytes.size() / 2, bytes.size() - 1})
     EXPECT_FALSE(DecodeReplay(bytes.substr(0, length)).replay) << length;
   EXPECT_FALSE(DecodeReplay(bytes + '\0').replay);
+}
+
+// Recorded by the Qt build in a real window; proved here by whichever build runs the tests.
+TEST(RecordedRunTest, ARunFromTheWindowProvesItsScoreOnThisBuild) {
+  const DecodedReplay decoded = DecodeReplay(QtRecordedRun());
+  ASSERT_TRUE(decoded.replay) << decoded.problem;
+  ASSERT_TRUE(PlayableField(decoded.replay->input));
+  ReplayPlatform player(decoded.replay->input);
+  const ReplayedRun again = PlayRecordedRun(*decoded.replay, player);
+  EXPECT_EQ(again.status, ReplayedRun::Status::Finished);
+  EXPECT_TRUE(again.Proves(*decoded.replay))
+      << again.finalScore << " replayed, " << decoded.replay->finalScore << " recorded";
+  EXPECT_TRUE(again.allInputUsed);
 }
 
 TEST(ReplayFileTest, EveryEventKindAndOddPositionSurvivesTheRoundTrip) {
