@@ -1,8 +1,9 @@
 // The cost of one play step, headless: scroll passes, mark, obstacles and score, at the slowest
-// and the fastest speed of the difficulty table.
+// and the fastest speed of the difficulty table; and the same step while the run is recorded.
 #include <benchmark/benchmark.h>
 
 #include "game/game.h"
+#include "game/recorded_game.h"
 #include "support/fake_platform.h"
 
 namespace drovik {
@@ -35,6 +36,29 @@ void BM_PlayStep(benchmark::State& state) {
   state.counters["passes"] = static_cast<double>(state.range(0));
 }
 BENCHMARK(BM_PlayStep)->Arg(6)->Arg(11)->Arg(16)->Arg(21)->Unit(benchmark::kMicrosecond);
+
+// The game on the recording layer, recording: every platform call passes through it and each
+// tick reading is kept.
+void BM_PlayStepRecorded(benchmark::State& state) {
+  QuietPlatform platform;
+  RecordedGame recorded(platform.platform());
+  Game& game = recorded.game();
+  RunState& run = game.run();
+  game.Load();
+  game.canvas().SetPersistent(false);
+  run.scrollRate = static_cast<int16_t>(state.range(0) + 1);
+  run.obstacleRadius = 10;
+  run.markX = 225;
+  run.markY = 220;
+  recorded.recorder().Begin();
+  for (auto _ : state) {
+    run.score = 1;
+    game.play().PlayStep();
+  }
+  state.counters["passes"] = static_cast<double>(state.range(0));
+  state.counters["ticks"] = static_cast<double>(recorded.recorder().current().input.ticks.size());
+}
+BENCHMARK(BM_PlayStepRecorded)->Arg(6)->Arg(11)->Arg(16)->Arg(21)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace drovik

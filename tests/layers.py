@@ -6,7 +6,7 @@ import re
 import sys
 
 # Bottom first. A folder may include itself and any folder before it.
-STACK = ["platform", "text", "drawing", "scoring", "storage", "play", "results", "game",
+STACK = ["platform", "replay", "text", "drawing", "scoring", "storage", "play", "results", "game",
          "app", "tools"]
 # Backends live inside platform/ and see only the contract.
 BACKENDS = ("platform/qt", "platform/win32", "platform/posix", "platform/web")

@@ -6,7 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "game/game.h"
+#include "app/replay_viewer.h"
+#include "game/recorded_game.h"
 #include "platform/qt/qt_platform.h"
 
 namespace {
@@ -37,8 +38,16 @@ int main(int argc, char** argv) {
   // the window's app id).
   QGuiApplication::setDesktopFileName(QStringLiteral(DROVIK_APP_ID));
   drovik::qt::QtPlatform platform;
-  drovik::Game game(platform.platform());
-  platform.Attach(&game);
+  // "drovik --replay FILE", or a replay file opened from the desktop: watch it, never play.
+  const std::optional<std::string> replay = drovik::ReplayToWatch(argc, argv);
+  if (replay) {
+    drovik::ReplayViewer viewer(platform, platform);
+    const int status = viewer.Watch(platform.platform().files, *replay);
+    platform.ReleasePointer();
+    return status;
+  }
+  drovik::RecordedGame recorded(platform.platform());
+  drovik::Game& game = recorded.game();
   try {
     game.Load();
     platform.RunIdle();

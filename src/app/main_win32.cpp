@@ -5,7 +5,7 @@
 
 #include <exception>
 
-#include "game/game.h"
+#include "game/recorded_game.h"
 #include "platform/win32/utf16.h"
 #include "platform/win32/win32_platform.h"
 
@@ -16,8 +16,8 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
   InitCommonControlsEx(&controls);
   try {
     drovik::win32::Win32Platform backend;
-    drovik::Game game(backend.platform());
-    backend.Attach(&game);
+    drovik::RecordedGame recorded(backend.platform());
+    drovik::Game& game = recorded.game();
     game.Load();
     backend.RunIdle();
   } catch (const drovik::ProgramEnd& end) {

@@ -36,6 +36,8 @@ class Game : public WindowEvents {
   HighScoreTable& table() { return table_; }
   ScoreFile& scoreFile() { return scoreFile_; }
   bool titleShown() const { return titleShown_; }
+  // A replayed run starts past the first paint: the title and the seed are not its to draw.
+  void SkipTitle() { titleShown_ = true; }
 
  private:
   void GameOver();

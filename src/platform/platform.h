@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/events.h"
 #include "platform/surface.h"
@@ -161,6 +162,12 @@ class FileStore {
   // success (or when `change` wrote nothing), else why it failed, for the player.
   virtual std::string UpdateAtomically(const std::string& path, size_t maxBytes,
                                        const Change& change) = 0;
+
+  // The names of the regular files in `folder`, in no order; none when it cannot be read. A store
+  // that cannot list gives none, and nothing is ever removed through it.
+  virtual std::vector<std::string> ListFolder(const std::string& /*folder*/) { return {}; }
+  // Removes the file at `path`; false when it could not.
+  virtual bool RemoveFile(const std::string& /*path*/) { return false; }
 
  protected:
   explicit FileStore(char separator) : separator_(separator) {}

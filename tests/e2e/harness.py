@@ -156,10 +156,12 @@ class XDisplay:
 class Session:
     """One X server and one game in it, both gone when the session ends."""
 
-    def __init__(self, name="session", binary=None, data_home=None):
-        """data_home: a data folder that outlives the session, for a game started again."""
+    def __init__(self, name="session", binary=None, data_home=None, args=()):
+        """data_home: a data folder that outlives the session, for a game started again;
+        args: the game's command line after its name."""
         self.name = name
         self.binary = binary or BINARY
+        self.args = list(args)
         self.temp = tempfile.mkdtemp(prefix="drovik-e2e-")
         self.data_home = data_home or os.path.join(self.temp, "data")
         self.score_file = os.path.join(self.data_home, "drovik", "drovik21.ini")
@@ -217,7 +219,7 @@ class Session:
         """Starts the game and waits for its window; gives the seconds until it showed."""
         self.started = time.monotonic()
         self.log = open(os.path.join(self.temp, "game.log"), "w")
-        self.game = subprocess.Popen([self.binary], env=self.env, stdout=self.log,
+        self.game = subprocess.Popen([self.binary, *self.args], env=self.env, stdout=self.log,
                                      stderr=subprocess.STDOUT)
         self.window = wait_for("the game's window", lambda: self.find_window("^Drovik$"))
         return time.monotonic() - self.started
@@ -344,8 +346,8 @@ class Session:
 
 
 @contextlib.contextmanager
-def session(name, binary=None, data_home=None):
-    with Session(name, binary, data_home) as s:
+def session(name, binary=None, data_home=None, args=()):
+    with Session(name, binary, data_home, args) as s:
         try:
             yield s
         except BaseException:

@@ -72,6 +72,16 @@ class InstallTest(unittest.TestCase):
         if checked is not None:
             self.assertEqual(checked, (0, ""))
 
+    def test_replay_files_have_a_type_the_menu_entry_opens(self):
+        path = os.path.join(self.share, "mime", "packages", APP_ID + ".xml")
+        ns = {"m": "http://www.freedesktop.org/standards/shared-mime-info"}
+        kind = ElementTree.parse(path).getroot().find("m:mime-type", ns)
+        self.assertEqual(kind.get("type"), "application/x-drovik-replay")
+        self.assertEqual(kind.find("m:glob", ns).get("pattern"), "*.drovik-replay")
+        self.assertEqual(kind.find("m:magic/m:match", ns).get("value"), "DROVIKRP")
+        self.assertIn("application/x-drovik-replay", self.entry["MimeType"].split(";"))
+        self.assertEqual(shlex.split(self.entry["Exec"])[1:], ["%f"])
+
     def test_icon_theme_holds_the_icon_at_every_size(self):
         for size in ICON_SIZES:
             with self.subTest(size=size):

@@ -214,3 +214,23 @@ std::string FakePlatform::UpdateAtomically(const std::string& path, size_t maxBy
 }
 
 }  // namespace drovik::test
+
+namespace drovik::test {
+
+std::vector<std::string> FakePlatform::ListFolder(const std::string& folder) {
+  std::vector<std::string> names;
+  const std::string prefix = folder + "/";
+  for (const auto& [path, bytes] : files) {
+    if (path.compare(0, prefix.size(), prefix) == 0 &&
+        path.find('/', prefix.size()) == std::string::npos)
+      names.push_back(path.substr(prefix.size()));
+  }
+  return names;
+}
+
+bool FakePlatform::RemoveFile(const std::string& path) {
+  log.push_back("RemoveFile(" + path + ")");
+  return files.erase(path) == 1;
+}
+
+}  // namespace drovik::test

@@ -107,6 +107,8 @@ class FakePlatform : public Window, public Pointer, public Clock, public Dialogs
   FileReadResult ReadFile(const std::string& path, size_t maxBytes) override;
   std::string UpdateAtomically(const std::string& path, size_t maxBytes,
                                const Change& change) override;
+  std::vector<std::string> ListFolder(const std::string& folder) override;
+  bool RemoveFile(const std::string& path) override;
 
   // The fake font: every character is a cell this wide; all but a blank fill a box inside it.
   static constexpr int32_t kCellWidth = 8;

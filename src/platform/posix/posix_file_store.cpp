@@ -228,3 +228,21 @@ std::string PosixFileStore::UpdateAtomically(const std::string& path, size_t max
 }
 
 }  // namespace drovik
+
+namespace drovik {
+
+std::vector<std::string> PosixFileStore::ListFolder(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error)) {
+    if (it->is_regular_file(error)) names.push_back(it->path().filename().string());
+  }
+  return names;
+}
+
+bool PosixFileStore::RemoveFile(const std::string& path) {
+  return ::unlink(path.c_str()) == 0;
+}
+
+}  // namespace drovik

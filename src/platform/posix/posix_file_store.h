@@ -39,6 +39,8 @@ class PosixFileStore final : public FileStore {
   // the disk, renames it over the target and flushes the folder.
   std::string UpdateAtomically(const std::string& path, size_t maxBytes,
                                const Change& change) override;
+  std::vector<std::string> ListFolder(const std::string& folder) override;
+  bool RemoveFile(const std::string& path) override;
 
  private:
   std::optional<std::string> dataFolder_;

@@ -161,3 +161,24 @@ std::string Win32FileStore::WriteFileAtomically(const std::string& path, std::st
 }
 
 }  // namespace drovik
+
+namespace drovik {
+
+std::vector<std::string> Win32FileStore::ListFolder(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = ::FindFirstFileW(Utf8ToUtf16(PathIn(folder, "*")).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+      names.push_back(Utf16ToUtf8(found.cFileName));
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
+  return names;
+}
+
+bool Win32FileStore::RemoveFile(const std::string& path) {
+  return ::DeleteFileW(Utf8ToUtf16(path).c_str()) != 0;
+}
+
+}  // namespace drovik

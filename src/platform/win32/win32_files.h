@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -25,6 +26,9 @@ class Win32FileStore final : public FileStore {
   FileReadResult ReadFile(const std::string& path, size_t maxBytes) override;
   // Writes a temporary file beside `path`, flushes it to the disk and moves it over `path`.
   std::string WriteFileAtomically(const std::string& path, std::string_view bytes) override;
+  // FindFirstFileW over "<folder>\\*" and DeleteFileW: the replays folder's housekeeping.
+  std::vector<std::string> ListFolder(const std::string& folder) override;
+  bool RemoveFile(const std::string& path) override;
 
  private:
   std::optional<std::string> dataFolder_;

@@ -10,6 +10,7 @@
 #include "scoring/score_list.h"
 #include "storage/score_file.h"
 #include "tools/scores/output_text.h"
+#include "tools/scores/replay_command.h"
 
 namespace drovik {
 
@@ -221,16 +222,18 @@ std::optional<std::string> DefaultScoreFilePath(const Environment& env) {
 
 int RunScoresTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                   const Environment& env) {
+  if (!args.empty() && args[0] == "replay")
+    return RunReplayCommand({args.begin() + 1, args.end()}, out, err);
   const Parsed parsed = Parse(args);
   if (!parsed.command) {
     err << kTool << ": " << parsed.problem << "\n"
-        << kSynopsis << "Try 'drovik-scores --help' for more.\n";
+        << kSynopsis << kReplaySynopsis << "Try 'drovik-scores --help' for more.\n";
     return kExitUsage;
   }
   const Command& command = *parsed.command;
   switch (command.kind) {
     case Command::Kind::Help:
-      out << kSynopsis << kHelp;
+      out << kSynopsis << kReplaySynopsis << kHelp << "\nReplays:\n" << kReplayHelp;
       return kExitOk;
     case Command::Kind::Code:
       out << MakeScoreCode(command.score) << "\n";

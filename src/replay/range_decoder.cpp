@@ -1,0 +1,64 @@
+#include "replay/range_decoder.h"
+
+#include "replay/range_encoder.h"
+
+namespace drovik {
+
+namespace {
+
+constexpr int kProbabilityBits = 11;
+constexpr int kAdaptShift = 5;
+constexpr uint32_t kTop = uint32_t{1} << 24;
+
+}  // namespace
+
+uint8_t RangeDecoder::Next() {
+  if (at_ >= in_.size()) {
+    overrun_ = true;
+    return 0;
+  }
+  return static_cast<uint8_t>(in_[at_++]);
+}
+
+int RangeDecoder::Bit(uint16_t& probability) {
+  const uint32_t bound = (range_ >> kProbabilityBits) * probability;
+  int bit;
+  if (code_ < bound) {
+    range_ = bound;
+    probability = static_cast<uint16_t>(
+        probability + (((uint32_t{1} << kProbabilityBits) - probability) >> kAdaptShift));
+    bit = 0;
+  } else {
+    code_ -= bound;
+    range_ -= bound;
+    probability = static_cast<uint16_t>(probability - (probability >> kAdaptShift));
+    bit = 1;
+  }
+  while (range_ < kTop) {
+    range_ <<= 8;
+    code_ = (code_ << 8) | Next();
+  }
+  return bit;
+}
+
+std::optional<std::string> RangeDecoder::Decode(std::string_view coded, size_t length) {
+  RangeDecoder coder(coded);
+  // The encoder's first byte is always 0: the cache it starts with.
+  if (coder.Next() != 0) return std::nullopt;
+  for (int i = 0; i < 4; ++i) coder.code_ = (coder.code_ << 8) | coder.Next();
+  BitModels models = FreshModels();
+  std::string bytes;
+  bytes.reserve(length);
+  uint8_t before = 0;
+  for (size_t i = 0; i < length && !coder.overrun_; ++i) {
+    std::array<uint16_t, 256>& model = models[before];
+    unsigned node = 1;
+    while (node < 256) node = node * 2 + static_cast<unsigned>(coder.Bit(model[node]));
+    before = static_cast<uint8_t>(node - 256);
+    bytes += static_cast<char>(before);
+  }
+  if (coder.overrun_ || coder.at_ != coded.size()) return std::nullopt;
+  return bytes;
+}
+
+}  // namespace drovik

@@ -1,0 +1,405 @@
+#include "replay/replay_file.h"
+
+#include <bit>
+#include <cmath>
+#include <type_traits>
+
+#include "replay/byte_reader.h"
+#include "replay/byte_writer.h"
+#include "replay/range_decoder.h"
+#include "replay/range_encoder.h"
+
+namespace drovik {
+
+namespace {
+
+enum EventKind : uint8_t { kMove = 0, kKey = 1, kMenu = 2, kPaint = 3, kClose = 4 };
+constexpr uint8_t kKindMask = 0x07;
+constexpr uint8_t kButtonsFollow = 0x08;
+constexpr uint8_t kRawX = 0x10;
+constexpr uint8_t kRawY = 0x20;
+constexpr uint8_t kSameY = 0x40;
+constexpr Colour kTextColour = 0xFFFFFF;
+constexpr int32_t kFarTwips = 100'000'000;
+
+// Pointer positions are whole pixels on every backend the game has; a fraction or a far-off value
+// is still kept exactly, in four bytes.
+bool WholePixel(float v) {
+  return std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < (1 << 24);
+}
+
+// A pointer move's fields relative to the move before, which is where the run's bytes go.
+struct MoveBasis {
+  int16_t buttons = 0;
+  int16_t shift = 0;
+  float x = 0;
+  float y = 0;
+};
+
+void WriteEvents(ByteWriter& out, const std::vector<RecordedEvent>& events) {
+  out.Unsigned(events.size());
+  uint32_t pump = 0;
+  MoveBasis basis;
+  for (const RecordedEvent& recorded : events) {
+    out.Unsigned(recorded.pump - pump);
+    pump = recorded.pump;
+    if (const auto* move = std::get_if<PointerMoved>(&recorded.event)) {
+      uint8_t tag = kMove;
+      const bool buttons = move->buttons != basis.buttons || move->shift != basis.shift;
+      const bool rawX = !WholePixel(move->x) || !WholePixel(basis.x);
+      const bool sameY = std::bit_cast<uint32_t>(move->y) == std::bit_cast<uint32_t>(basis.y);
+      const bool rawY = !sameY && (!WholePixel(move->y) || !WholePixel(basis.y));
+      if (buttons) tag |= kButtonsFollow;
+      if (rawX) tag |= kRawX;
+      if (rawY) tag |= kRawY;
+      if (sameY) tag |= kSameY;
+      out.Byte(tag);
+      if (buttons) {
+        out.Signed(move->buttons);
+        out.Signed(move->shift);
+      }
+      if (rawX) {
+        out.Fixed32(std::bit_cast<uint32_t>(move->x));
+      } else {
+        out.Signed(static_cast<int64_t>(move->x) - static_cast<int64_t>(basis.x));
+      }
+      if (rawY) {
+        out.Fixed32(std::bit_cast<uint32_t>(move->y));
+      } else if (!sameY) {
+        out.Signed(static_cast<int64_t>(move->y) - static_cast<int64_t>(basis.y));
+      }
+      basis = {move->buttons, move->shift, move->x, move->y};
+    } else if (const auto* key = std::get_if<KeyPressed>(&recorded.event)) {
+      out.Byte(kKey);
+      out.Signed(key->keyCode);
+      out.Signed(key->shift);
+    } else if (const auto* menu = std::get_if<MenuChosen>(&recorded.event)) {
+      out.Byte(kMenu);
+      out.Unsigned(static_cast<uint64_t>(menu->command));
+    } else if (std::holds_alternative<Painted>(recorded.event)) {
+      out.Byte(kPaint);
+    } else {
+      out.Byte(kClose);
+    }
+  }
+}
+
+int16_t Short(ByteReader& in) {
+  const int32_t value = in.Signed32();
+  if (value < INT16_MIN || value > INT16_MAX) in.MarkDamaged();
+  return static_cast<int16_t>(value);
+}
+
+std::vector<RecordedEvent> ReadEvents(ByteReader& in) {
+  std::vector<RecordedEvent> events;
+  const size_t count = in.Count();
+  events.reserve(count);
+  uint32_t pump = 0;
+  MoveBasis basis;
+  for (size_t i = 0; i < count && !in.damaged(); ++i) {
+    const uint32_t step = in.Unsigned32();
+    if (step > UINT32_MAX - pump) in.MarkDamaged();
+    pump += step;
+    const uint8_t tag = in.Byte();
+    switch (tag & kKindMask) {
+      case kMove: {
+        if (tag & 0x80) in.MarkDamaged();
+        PointerMoved move{basis.buttons, basis.shift, basis.x, basis.y};
+        if (tag & kButtonsFollow) {
+          move.buttons = Short(in);
+          move.shift = Short(in);
+        }
+        if (tag & kRawX) {
+          move.x = std::bit_cast<float>(in.Fixed32());
+        } else {
+          move.x = static_cast<float>(static_cast<int64_t>(basis.x) + in.Signed32());
+          if (!WholePixel(basis.x) || !WholePixel(move.x)) in.MarkDamaged();
+        }
+        if ((tag & kSameY) && (tag & kRawY)) in.MarkDamaged();
+        if (tag & kRawY) {
+          move.y = std::bit_cast<float>(in.Fixed32());
+        } else if (!(tag & kSameY)) {
+          move.y = static_cast<float>(static_cast<int64_t>(basis.y) + in.Signed32());
+          if (!WholePixel(basis.y) || !WholePixel(move.y)) in.MarkDamaged();
+        }
+        if (!PlausiblePosition(move.x) || !PlausiblePosition(move.y)) in.MarkDamaged();
+        basis = {move.buttons, move.shift, move.x, move.y};
+        events.push_back({pump, move});
+        break;
+      }
+      case kKey: {
+        if (tag != kKey) in.MarkDamaged();
+        const int16_t keyCode = Short(in);
+        const int16_t shift = Short(in);
+        events.push_back({pump, KeyPressed{keyCode, shift}});
+        break;
+      }
+      case kMenu: {
+        const uint64_t command = in.Unsigned();
+        if (tag != kMenu || command >= kMenuBar.size()) in.MarkDamaged();
+        events.push_back({pump, MenuChosen{static_cast<MenuCommand>(command)}});
+        break;
+      }
+      case kPaint:
+        if (tag != kPaint) in.MarkDamaged();
+        events.push_back({pump, Painted{}});
+        break;
+      case kClose:
+        if (tag != kClose) in.MarkDamaged();
+        events.push_back({pump, CloseAsked{}});
+        break;
+      default:
+        in.MarkDamaged();
+    }
+  }
+  return events;
+}
+
+void WriteGeometries(ByteWriter& out, const std::vector<WindowGeometry>& geometries) {
+  out.Unsigned(geometries.size());
+  const WindowGeometry* before = nullptr;
+  for (const WindowGeometry& g : geometries) {
+    const bool same =
+        before != nullptr && g.outerLeft == before->outerLeft && g.outerTop == before->outerTop &&
+        g.outerWidth == before->outerWidth && g.outerHeight == before->outerHeight &&
+        g.screenWidth == before->screenWidth && g.screenHeight == before->screenHeight &&
+        std::bit_cast<uint32_t>(g.twipsPerPixelX) ==
+            std::bit_cast<uint32_t>(before->twipsPerPixelX) &&
+        std::bit_cast<uint32_t>(g.twipsPerPixelY) ==
+            std::bit_cast<uint32_t>(before->twipsPerPixelY) &&
+        g.clientWidthPx == before->clientWidthPx && g.clientHeightPx == before->clientHeightPx &&
+        g.state == before->state;
+    before = &g;
+    out.Byte(same ? 0 : 1);
+    if (same) continue;
+    for (int32_t v :
+         {g.outerLeft, g.outerTop, g.outerWidth, g.outerHeight, g.screenWidth, g.screenHeight})
+      out.Signed(v);
+    out.Fixed32(std::bit_cast<uint32_t>(g.twipsPerPixelX));
+    out.Fixed32(std::bit_cast<uint32_t>(g.twipsPerPixelY));
+    out.Signed(g.clientWidthPx);
+    out.Signed(g.clientHeightPx);
+    out.Unsigned(static_cast<uint64_t>(g.state));
+  }
+}
+
+std::vector<WindowGeometry> ReadGeometries(ByteReader& in) {
+  std::vector<WindowGeometry> geometries;
+  const size_t count = in.Count();
+  geometries.reserve(count);
+  for (size_t i = 0; i < count && !in.damaged(); ++i) {
+    const uint8_t flag = in.Byte();
+    if (flag == 0 && !geometries.empty()) {
+      geometries.push_back(geometries.back());
+      continue;
+    }
+    if (flag != 1) {
+      in.MarkDamaged();
+      break;
+    }
+    WindowGeometry g;
+    for (int32_t* v : {&g.outerLeft, &g.outerTop, &g.outerWidth, &g.outerHeight, &g.screenWidth,
+                       &g.screenHeight})
+      *v = in.Signed32();
+    g.twipsPerPixelX = std::bit_cast<float>(in.Fixed32());
+    g.twipsPerPixelY = std::bit_cast<float>(in.Fixed32());
+    g.clientWidthPx = in.Signed32();
+    g.clientHeightPx = in.Signed32();
+    const uint64_t state = in.Unsigned();
+    if (state > static_cast<uint64_t>(WindowState::Maximized)) in.MarkDamaged();
+    // Positions and sizes the game divides and rounds to whole pixels: no screen has others.
+    if (!(g.twipsPerPixelX >= 0.5f && g.twipsPerPixelX <= 1000.f) ||
+        !(g.twipsPerPixelY >= 0.5f && g.twipsPerPixelY <= 1000.f))
+      in.MarkDamaged();
+    for (int32_t v : {g.outerLeft, g.outerTop, g.outerWidth, g.outerHeight, g.screenWidth,
+                      g.screenHeight, g.clientWidthPx, g.clientHeightPx})
+      if (v < -kFarTwips || v > kFarTwips) in.MarkDamaged();
+    g.state = static_cast<WindowState>(state);
+    geometries.push_back(g);
+  }
+  return geometries;
+}
+
+void WriteTexts(ByteWriter& out, const std::vector<TextPixels>& texts) {
+  out.Unsigned(texts.size());
+  for (const TextPixels& text : texts) {
+    out.Signed(text.top);
+    out.Signed(text.width);
+    out.Unsigned(text.runs.size());
+    // Texts are white: a run names its colour only when it is not the one before's.
+    Colour colour = kTextColour;
+    for (const PixelRun& run : text.runs) {
+      const bool newColour = run.colour != colour;
+      out.Unsigned(run.skip);
+      out.Unsigned((uint64_t{run.length} << 1) | (newColour ? 1 : 0));
+      if (newColour) out.Unsigned(run.colour);
+      colour = run.colour;
+    }
+  }
+}
+
+std::vector<TextPixels> ReadTexts(ByteReader& in) {
+  std::vector<TextPixels> texts;
+  const size_t count = in.Count();
+  texts.reserve(count);
+  for (size_t i = 0; i < count && !in.damaged(); ++i) {
+    TextPixels text;
+    text.top = in.Signed32();
+    text.width = in.Signed32();
+    const size_t runs = in.Count();
+    text.runs.reserve(runs);
+    Colour colour = kTextColour;
+    for (size_t r = 0; r < runs && !in.damaged(); ++r) {
+      PixelRun run;
+      run.skip = in.Unsigned32();
+      const uint64_t length = in.Unsigned();
+      if (length >> 33 != 0) in.MarkDamaged();
+      run.length = static_cast<uint32_t>(length >> 1);
+      if (length & 1) {
+        const uint32_t next = in.Unsigned32();
+        if (next == colour) in.MarkDamaged();  // a writer names a colour only when it changes
+        colour = next;
+      }
+      run.colour = colour;
+      text.runs.push_back(run);
+    }
+    texts.push_back(std::move(text));
+  }
+  return texts;
+}
+
+template <class Write>
+void Section(ByteWriter& out, Write write) {
+  ByteWriter section;
+  write(section);
+  out.Text(section.bytes());
+}
+
+// Reads one section whole: damage inside it, or bytes left over at its end, is damage.
+template <class Read>
+auto ReadSection(ByteReader& in, Read read) {
+  const size_t length = in.Count();
+  ByteReader section(in.Raw(length));
+  auto value = read(section);
+  if (section.damaged() || !section.atEnd()) in.MarkDamaged();
+  return value;
+}
+
+void WriteInput(ByteWriter& out, const ReplayInput& input);
+ReplayInput ReadInput(ByteReader& in);
+
+}  // namespace
+
+std::string EncodeReplay(const ReplayFile& replay) {
+  ByteWriter out;
+  out.Raw(kReplayMagic);
+  out.Byte(kReplayFormatVersion);
+  out.Text(replay.gameVersion);
+  out.Signed(replay.finalScore);
+  out.Text(replay.scoreCode);
+  out.Text(replay.stamp);
+  out.Text(replay.name);
+  out.Text(replay.gameState);
+  ByteWriter body;
+  WriteInput(body, replay.input);
+  out.Unsigned(body.bytes().size());
+  out.Raw(RangeEncoder::Encode(body.bytes()));
+  return out.Take();
+}
+
+namespace {
+
+void WriteInput(ByteWriter& out, const ReplayInput& input) {
+  Section(out, [&](ByteWriter& s) {
+    s.Unsigned(input.ticks.size());
+    uint32_t before = 0;
+    for (uint32_t tick : input.ticks) {
+      s.Unsigned(tick - before);
+      before = tick;
+    }
+  });
+  Section(out, [&](ByteWriter& s) { WriteEvents(s, input.events); });
+  Section(out, [&](ByteWriter& s) { WriteGeometries(s, input.geometries); });
+  Section(out, [&](ByteWriter& s) {
+    s.Unsigned(input.lineHeights.size());
+    for (int32_t height : input.lineHeights) s.Signed(height);
+  });
+  for (const std::vector<std::string>* texts : {&input.dateTimes, &input.answers}) {
+    Section(out, [&](ByteWriter& s) {
+      s.Unsigned(texts->size());
+      for (const std::string& text : *texts) s.Text(text);
+    });
+  }
+  Section(out, [&](ByteWriter& s) { WriteTexts(s, input.texts); });
+}
+
+}  // namespace
+
+DecodedReplay DecodeReplay(std::string_view bytes) {
+  if (!bytes.starts_with(kReplayMagic)) return {std::nullopt, "not a Drovik replay"};
+  ByteReader in(bytes.substr(kReplayMagic.size()));
+  const uint8_t version = in.Byte();
+  if (!in.damaged() && version != kReplayFormatVersion)
+    return {std::nullopt, "a replay of format version " + std::to_string(version) +
+                              ", which this build cannot read"};
+  ReplayFile replay;
+  replay.gameVersion = in.Text();
+  replay.finalScore = in.Signed32();
+  replay.scoreCode = in.Text();
+  replay.stamp = in.Text();
+  replay.name = in.Text();
+  replay.gameState = in.Text();
+  const uint64_t length = in.Unsigned();
+  const std::string_view coded = in.Raw(in.left());
+  // The coder takes a run's streams to a fifth or so; far more than this is damage, not a run.
+  if (in.damaged() || length > kMaxReplayBytes || length > 256 * (coded.size() + 16))
+    return {std::nullopt, "the replay is damaged"};
+  const std::optional<std::string> body = RangeDecoder::Decode(coded, length);
+  if (!body) return {std::nullopt, "the replay is damaged"};
+  ByteReader streams(*body);
+  replay.input = ReadInput(streams);
+  if (streams.damaged() || !streams.atEnd()) return {std::nullopt, "the replay is damaged"};
+  if (replay.input.geometries.empty()) return {std::nullopt, "the replay records no window"};
+  return {std::move(replay), {}};
+}
+
+namespace {
+
+ReplayInput ReadInput(ByteReader& in) {
+  ReplayInput input;
+  input.ticks = ReadSection(in, [](ByteReader& s) {
+    std::vector<uint32_t> ticks;
+    const size_t count = s.Count();
+    ticks.reserve(count);
+    uint32_t tick = 0;
+    for (size_t i = 0; i < count && !s.damaged(); ++i) {
+      tick += s.Unsigned32();
+      ticks.push_back(tick);
+    }
+    return ticks;
+  });
+  input.events = ReadSection(in, ReadEvents);
+  input.geometries = ReadSection(in, ReadGeometries);
+  input.lineHeights = ReadSection(in, [](ByteReader& s) {
+    std::vector<int32_t> heights;
+    const size_t count = s.Count();
+    heights.reserve(count);
+    for (size_t i = 0; i < count && !s.damaged(); ++i) heights.push_back(s.Signed32());
+    return heights;
+  });
+  for (std::vector<std::string>* texts : {&input.dateTimes, &input.answers}) {
+    *texts = ReadSection(in, [](ByteReader& s) {
+      std::vector<std::string> all;
+      const size_t count = s.Count();
+      all.reserve(count);
+      for (size_t i = 0; i < count && !s.damaged(); ++i) all.push_back(s.Text());
+      return all;
+    });
+  }
+  input.texts = ReadSection(in, ReadTexts);
+  return input;
+}
+
+}  // namespace
+
+}  // namespace drovik
