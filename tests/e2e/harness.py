@@ -156,10 +156,12 @@ class XDisplay:
 class Session:
     """One X server and one game in it, both gone when the session ends."""
 
-    def __init__(self, name="session", binary=None, data_home=None, args=()):
+    def __init__(self, name="session", binary=None, data_home=None, args=(), as_user=None):
         """data_home: a data folder that outlives the session, for a game started again;
-        args: the game's command line after its name."""
+        args: the game's command line after its name; as_user: a user id to run the game as,
+        when root runs the tests."""
         self.name = name
+        self.as_user = as_user
         self.binary = binary or BINARY
         self.args = list(args)
         self.temp = tempfile.mkdtemp(prefix="drovik-e2e-")
@@ -219,7 +221,14 @@ class Session:
         """Starts the game and waits for its window; gives the seconds until it showed."""
         self.started = time.monotonic()
         self.log = open(os.path.join(self.temp, "game.log"), "w")
-        self.game = subprocess.Popen([self.binary, *self.args], env=self.env, stdout=self.log,
+        command = [self.binary, *self.args]
+        if self.as_user is not None:
+            # The user needs its own runtime folder, as a desktop session gives it.
+            os.chmod(self.temp, 0o711)
+            os.chown(self.env["XDG_RUNTIME_DIR"], self.as_user, self.as_user)
+            command = ["setpriv", f"--reuid={self.as_user}", f"--regid={self.as_user}",
+                       "--clear-groups", "--"] + command
+        self.game = subprocess.Popen(command, env=self.env, stdout=self.log,
                                      stderr=subprocess.STDOUT)
         self.window = wait_for("the game's window", lambda: self.find_window("^Drovik$"))
         return time.monotonic() - self.started
@@ -346,8 +355,8 @@ class Session:
 
 
 @contextlib.contextmanager
-def session(name, binary=None, data_home=None, args=()):
-    with Session(name, binary, data_home, args) as s:
+def session(name, binary=None, data_home=None, args=(), as_user=None):
+    with Session(name, binary, data_home, args, as_user) as s:
         try:
             yield s
         except BaseException:

@@ -83,6 +83,10 @@ if [ -n "$score_file" ]; then
   check "it holds no plain digit" bash -c "! grep -q '[0-9]' '$score_file'"
   check "it is one line ending in CR LF" \
     test "$(tr -cd '\n' <"$score_file" | wc -c)" -eq 1 -a "$(tail -c 2 "$score_file" | od -An -tx1 | tr -d ' ')" = "0d0a"
+  # The save's lock stays; its temporary file does not.
+  check "nothing but the score file and its lock is beside it" \
+    test "$(find "$(dirname "$score_file")" -mindepth 1 -printf '%f\n' | LC_ALL=C sort | tr '\n' ' ')" \
+    = "drovik21.ini drovik21.ini.lock "
 fi
 
 # Exit is the third item: the program ends with code 0.

@@ -1,8 +1,11 @@
 // drovik-scores: what each invocation prints and how it exits, on small score files.
 #include <gtest/gtest.h>
-#include <stdlib.h>  // mkdtemp
+#include <stdlib.h>    // mkdtemp
+#include <sys/stat.h>  // mkfifo
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -94,7 +97,13 @@ TEST_F(ScoresToolTest, EachInvocationPrintsItsListOrItsErrorAndExitsWithItsStatu
   const std::string emptyPath = Write("empty.ini", ScoreFileBytes({}));
   const std::string cutPath = Write("cut.ini", full.substr(0, full.size() / 2));
   const std::string editedPath = Write("edited.ini", edited);
+  const std::string hugePath = Write("huge.ini", std::string(kMaxScoreFileBytes + 1, '1'));
   const std::string missingPath = (dir_ / "missing.ini").string();
+  // A FIFO with no writer: opening it for reading the usual way would never return.
+  const std::string fifoPath = (dir_ / "fifo.ini").string();
+  ASSERT_EQ(::mkfifo(fifoPath.c_str(), 0644), 0) << std::strerror(errno);
+  const std::string longPath = (dir_ / std::string(5000, 'n')).string();
+  const std::string unreadable = ": the score file cannot be read (";
   const std::string home = (dir_ / "home").string();
   Write("xdg/drovik/drovik21.ini", full);
   const Environment xdg{(dir_ / "xdg").string(), home, {}};
@@ -115,9 +124,33 @@ TEST_F(ScoresToolTest, EachInvocationPrintsItsListOrItsErrorAndExitsWithItsStatu
       {"--file=PATH", {"--file=" + fullPath}, {}, 0, ListText(kFull), ""},
       {"empty table", {"--file", emptyPath}, {}, 0, cleared, ""},
       {"line cut short", {"--file", cutPath}, {}, 2, "", kDamageMessage},
-      {"a folder, not a file", {"--file", dir_.string()}, {}, 2, "", kDamageMessage},
+      {"far too large", {"--file", hugePath}, {}, 2, "", kDamageMessage},
       {"score edited", {"--file", editedPath}, {}, 3, "", kMismatchMessage},
-      {"no file there", {"--file", missingPath}, {}, 0, cleared, missingPath},
+      {"a folder, not a file",
+       {"--file", dir_.string()},
+       {},
+       74,
+       "",
+       dir_.string() + unreadable + "it is a folder)"},
+      {"a FIFO",
+       {"--file", fifoPath},
+       {},
+       74,
+       "",
+       fifoPath + unreadable + "it is not a regular file)"},
+      {"a path too long",
+       {"--file", longPath},
+       {},
+       74,
+       "",
+       unreadable + std::strerror(ENAMETOOLONG) + ")"},
+      {"no file there", {"--file", missingPath}, {}, 66, "", missingPath + ": no such score file"},
+      {"no file in a folder that is a file",
+       {"--file", fullPath + "/drovik21.ini"},
+       {},
+       66,
+       "",
+       "no such score file"},
       {"the player's file", {}, xdg, 0, ListText(kFull), ""},
       {"relative XDG_DATA_HOME is ignored", {}, relativeXdg, 0, cleared, homeFile},
       {"no home at all", {}, {}, 0, cleared, "HOME"},
@@ -176,11 +209,76 @@ TEST(ScoreCodeCheckTest, EveryFinalScoresPrintedCodeVerifies) {
 TEST(ScoreCodeCheckTest, CodeIsAcceptedAsPlayersPassItOn) {
   const std::string code = MakeScoreCode(4321);
   const std::string bare = code.substr(1);
-  for (const std::string& given :
-       {code, bare, "'" + code + "'", "\"" + bare + "\"", "' " + bare + "'", code + "\n"}) {
-    const Result r = Invoke({"verify", "4321", given});
-    EXPECT_EQ(r.status, 0) << given;
-    EXPECT_NE(r.out.find("matches"), std::string::npos) << given;
+  // The result screen's line as it shows, copied whole.
+  const std::string line = "Password : " + code;
+  const char* matches = "the code matches score 4321\n";
+  const char* differs = "the code does not match score 4321\n";
+  const struct {
+    std::string given;
+    const char* out;
+  } cases[] = {
+      {code, matches},
+      {bare, matches},
+      {code + "\n", matches},
+      {"\t " + code + " \r\n", matches},
+      {"'" + code + "'", matches},
+      {"' " + bare + "'", matches},
+      {"\"" + bare + "\"", matches},
+      {"\u201C" + bare + "\u201D", matches},  // as chat apps send double quotes
+      {"\u2018" + bare + "\u2019", matches},  // and single ones
+      {"\u201D" + bare + "\u201D", matches},  // both quotes alike, as some keyboards write them
+      {" \u201C " + code + " \u201D ", matches},
+      {line, matches},
+      {"Password : " + bare, matches},
+      {"Password:" + bare, matches},
+      {"  " + line + "\r\n", matches},
+      {"'" + line + "'", matches},
+      {"\u201C" + line + "\u201D", matches},
+      {"Password : \u2018" + bare + "\u2019", matches},
+      // Only a quote pair, only the screen's label, only blanks come off.
+      {"'" + bare + "\"", differs},
+      {"\u201C" + bare, differs},
+      {"Password " + bare, differs},
+      {"Score : " + bare, differs},
+      {line + " x", differs},
+      {"Password : Password : " + bare, differs},
+      {bare.substr(0, 2) + " " + bare.substr(2), differs},
+  };
+  for (const auto& c : cases) {
+    const Result r = Invoke({"verify", "4321", c.given});
+    EXPECT_EQ(r.out, c.out) << c.given;
+    EXPECT_EQ(r.status, std::string(c.out) == matches ? 0 : 1) << c.given;
+  }
+}
+
+TEST(ScoreCodeCheckTest, AMismatchNamesTheScoreWhoseCodeItIs) {
+  const std::string code1236 = MakeScoreCode(1236);
+  std::string altered = code1236;
+  altered.back() = altered.back() == 'Q' ? 'X' : 'Q';
+  // The digits of one score before the tail of another.
+  const std::string mixed = " 1236" + MakeScoreCode(1234).substr(5);
+  const char* plain = "the code does not match score 1234\n";
+  const struct {
+    std::string score;
+    std::string given;
+    std::string out;
+  } cases[] = {
+      {"1234", code1236, "the code does not match score 1234; it is the code of score 1236\n"},
+      {"1234", "Password : \u201C" + code1236.substr(1) + "\u201D",
+       "the code does not match score 1234; it is the code of score 1236\n"},
+      {"2", MakeScoreCode(32767),
+       "the code does not match score 2; it is the code of score 32767\n"},
+      {"32767", MakeScoreCode(2),
+       "the code does not match score 32767; it is the code of score 2\n"},
+      {"1234", altered, plain},
+      {"1234", mixed, plain},
+      {"1234", " 0" + code1236.substr(1), plain},  // a leading zero is no score's code
+      {"1234", "", plain},
+  };
+  for (const auto& c : cases) {
+    const Result r = Invoke({"verify", c.score, c.given});
+    EXPECT_EQ(r.status, 1) << c.given;
+    EXPECT_EQ(r.out, c.out) << c.given;
   }
 }
 
@@ -242,6 +340,10 @@ TEST(OutputTextTest, NamesBecomeValidUtf8WithEveryControlCharacterEscaped) {
       {"\xC0\xAF\xE0\x80\xAF\xF0\x80\x80\xAF", replaced(9), replaced(9)},
       {"\xED\xA0\x80", replaced(3), replaced(3)},      // a surrogate
       {"\xF4\x90\x80\x80", replaced(4), replaced(4)},  // beyond U+10FFFF
+      // The bidirectional controls, each end of both ranges, and their neighbours, which stay.
+      {"a\u202Ab\u202Ec", "a\\u202ab\\u202ec", "a" + fffd + "b" + fffd + "c"},
+      {"\u2066\u2069", "\\u2066\\u2069", replaced(2)},
+      {"\u2029\u202F\u2065\u206A", "\u2029\u202F\u2065\u206A", "\u2029\u202F\u2065\u206A"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(JsonString(c.text), "\"" + c.json + "\"") << c.text;
@@ -255,9 +357,10 @@ std::string Grade(int32_t score) {
 }
 
 TEST_F(ScoresToolTest, JsonHoldsEveryEntryAndANameCannotBreakIt) {
+  // The override would show the names and scores after it reversed.
   const HighScoreTable table = MakeTable({{7501, "2026/01/02 03:04:05", "山田 太郎"},
                                           {900, "\x1b[J", "a\"b\\\x01"},
-                                          {0, "", ""},
+                                          {80, "2026/01/03 00:00:00", "\u202Eevil"},
                                           {0, "", ""},
                                           {0, "", ""}});
   const std::string bytes = ScoreFileBytes(table);
@@ -274,7 +377,9 @@ TEST_F(ScoresToolTest, JsonHoldsEveryEntryAndANameCannotBreakIt) {
   expected += "\"山田 太郎\", \"grade\": \"" + Grade(7501) + "\"},\n";
   expected += "  {\"rank\": 2, \"score\": 900, \"stamp\": \"\\u001b[J\", \"name\": ";
   expected += "\"a\\\"b\\\\\\u0001\", \"grade\": \"" + Grade(900) + "\"},\n";
-  for (int rank = 3; rank <= 5; ++rank) {
+  expected += "  {\"rank\": 3, \"score\": 80, \"stamp\": \"2026/01/03 00:00:00\", \"name\": ";
+  expected += "\"\\u202eevil\", \"grade\": \"" + Grade(80) + "\"},\n";
+  for (int rank = 4; rank <= 5; ++rank) {
     expected += "  {\"rank\": " + std::to_string(rank) +
                 ", \"score\": 0, \"stamp\": \"\", \"name\": \"\", \"grade\": \"" + Grade(0) +
                 (rank < 5 ? "\"},\n" : "\"}\n");
@@ -284,7 +389,12 @@ TEST_F(ScoresToolTest, JsonHoldsEveryEntryAndANameCannotBreakIt) {
   const Result list = Invoke({"--file", path});
   EXPECT_EQ(list.status, 0);
   EXPECT_EQ(list.out.find_first_of("\x01\x1b"), std::string::npos);
+  EXPECT_EQ(list.out.find("\u202E"), std::string::npos);
   EXPECT_NE(list.out.find("\xEF\xBF\xBD[J"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("\xEF\xBF\xBD"
+                          "evil"),
+            std::string::npos)
+      << list.out;
 }
 
 }  // namespace

@@ -1,9 +1,22 @@
 // A high-score table written out as rows, entry 1 first, for tests to start from or compare with.
 #pragma once
 
+#include <ostream>
 #include <vector>
 
 #include "scoring/high_score_table.h"
+
+namespace drovik {
+
+// How GoogleTest shows an entry and a table when a comparison fails.
+inline void PrintTo(const HighScoreEntry& entry, std::ostream* out) {
+  *out << "{" << entry.score << ", \"" << entry.stamp << "\", \"" << entry.name << "\"}";
+}
+inline void PrintTo(const HighScoreTable& table, std::ostream* out) {
+  for (int rank = 1; rank <= HighScoreTable::kSize; ++rank) PrintTo(table.at(rank), out);
+}
+
+}  // namespace drovik
 
 namespace drovik::test {
 

@@ -7,6 +7,7 @@
 #include "scoring/score_code.h"
 #include "storage/score_file.h"
 #include "support/game_fixture.h"
+#include "support/table_rows.h"
 #include "text/num_text.h"
 
 namespace drovik::test {
@@ -72,6 +73,56 @@ TEST_F(GameOverTest, ARankedScoreGetsTheWholeSequenceInOrder) {
   HighScoreTable loaded;
   EXPECT_EQ(ParseScoreFile(SavedBytes(), loaded), LoadOutcome::Ok);
   EXPECT_EQ(loaded, table);
+}
+
+// Another game saved while this one ran: the save goes into the file's table as it is now, with
+// the usual rule, and that table is the game's from then on.
+TEST_F(GameOverTest, WhatAnotherGameSavedMeanwhileIsKept) {
+  struct Case {
+    const char* what;
+    std::vector<TableRow> theirs;
+    int16_t score;  // before the bonus
+    std::vector<TableRow> expected;
+  };
+  const Case cases[] = {
+      {"both ranked",
+       {{800, "t", "Other"}},
+       598,
+       {{800, "t", "Other"}, {600, "2026/12/16 15:00:00", "Kai"}}},
+      {"ours now below five better ones",
+       {{900, "t", "A"}, {800, "t", "B"}, {700, "t", "C"}, {650, "t", "D"}, {620, "t", "E"}},
+       598,
+       {{900, "t", "A"}, {800, "t", "B"}, {700, "t", "C"}, {650, "t", "D"}, {620, "t", "E"}}},
+      {"ours not ranked here, theirs kept", {{800, "t", "Other"}}, 0, {{800, "t", "Other"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePlatform p;
+    Game g(p.platform());
+    p.Attach(&g);
+    g.Load();
+    g.Paint();  // no file yet: an empty table
+    g.table() = MakeTable(
+        {{900, "x", "X"}, {800, "x", "X"}, {700, "x", "X"}, {600, "x", "X"}, {500, "x", "X"}});
+    if (c.score == 0)
+      g.table() = MakeTable({{9000, "x", "X"},
+                             {9000, "x", "X"},
+                             {9000, "x", "X"},
+                             {9000, "x", "X"},
+                             {9000, "x", "X"}});
+    const std::string path = *p.dataFolder + "/drovik21.ini";
+    p.beforeUpdate = [&](FakePlatform& fake) {
+      fake.files[path] = ScoreFileBytes(MakeTable(c.theirs));
+    };
+    p.inputAnswers = {"Kai"};
+    g.run().score = c.score;
+    drovik::GameOver(p.platform(), g.canvas(), g.play(), g.table(), g.scoreFile());
+    HighScoreTable saved;
+    ASSERT_EQ(ParseScoreFile(p.files.at(path), saved), LoadOutcome::Ok);
+    EXPECT_EQ(saved, MakeTable(c.expected));
+    EXPECT_EQ(g.table(), saved);
+    EXPECT_TRUE(p.boxes.empty());
+  }
 }
 
 TEST_F(GameOverTest, AnUnrankedScoreGetsNoRankLineNoDialogButIsStillSaved) {

@@ -2,11 +2,15 @@
 // from the file system.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -14,6 +18,8 @@
 
 #include "platform/win32/utf16.h"
 #include "platform/win32/win32_platform.h"
+// After <windows.h>, which it needs.
+#include <tlhelp32.h>
 #include "support/game_fixture.h"
 
 namespace drovik::win32 {
@@ -342,6 +348,41 @@ TEST_F(Win32Test, ABoxOfColumnsIsSetInAFixedPitchFontAndAPlainOneIsNot) {
 
 class Win32FileStoreTest : public ::testing::Test {
  protected:
+  // A change that writes `bytes` whatever the file holds now.
+  static FileStore::Change Put(std::string bytes) {
+    return [bytes](const FileReadResult&) -> std::optional<std::string> { return bytes; };
+  }
+  // A whole path as the file API takes it beyond 260 characters.
+  static std::wstring Wide(const std::string& path) { return L"\\\\?\\" + Utf8ToUtf16(path); }
+  static void Write(const std::string& path, const std::string& bytes) {
+    std::ofstream(std::filesystem::path(Wide(path)), std::ios::binary) << bytes;
+  }
+  static std::string Bytes(const std::string& path) {
+    std::ifstream in(std::filesystem::path(Wide(path)), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  static bool Has(const std::string& path, DWORD attribute) {
+    const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & attribute) != 0;
+  }
+  static bool Exists(const std::string& path) {
+    return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+  // Everything in `folder`, sorted.
+  static std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileW((Wide(folder) + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+      const std::wstring name = found.cFileName;
+      if (name != L"." && name != L"..") names.push_back(Utf16ToUtf8(name));
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
   Win32FileStore files;
   test::TempDir temp;
 };
@@ -352,34 +393,318 @@ TEST_F(Win32FileStoreTest, DataFolderIsAFolderOfTheGameInTheLocalApplicationData
   EXPECT_EQ(files.DataFolder(), Utf16ToUtf8(local) + "\\Drovik");
 }
 
-TEST_F(Win32FileStoreTest, AtomicWriteCreatesTheFoldersAndReplacesTheFileWholly) {
-  const std::string folder = files.PathIn(files.PathIn(temp.path(), "スコア"), "Drovik");
-  const std::string path = files.PathIn(folder, "drovik21.ini");
-  EXPECT_EQ(path, temp.path() + "\\スコア\\Drovik\\drovik21.ini");
-  EXPECT_FALSE(files.FileExists(path));
-  EXPECT_EQ(files.ReadFile(path, 100).status, FileReadResult::Status::Missing);
-  EXPECT_EQ(files.WriteFileAtomically(path, "first line\r\n"), "");
-  EXPECT_EQ(files.WriteFileAtomically(path, "second\r\n"), "");
-  EXPECT_TRUE(files.FileExists(path));
-  EXPECT_FALSE(files.FileExists(folder));  // a folder is no score file
-  const FileReadResult read = files.ReadFile(path, 100);
-  EXPECT_EQ(read.status, FileReadResult::Status::Ok);
-  EXPECT_EQ(read.bytes, "second\r\n");
-  EXPECT_EQ(files.ReadFile(path, 8).status, FileReadResult::Status::Ok);
-  EXPECT_EQ(files.ReadFile(path, 7).status, FileReadResult::Status::TooLarge);
-  // Nothing but the file is left beside it.
-  int entries = 0;
-  for ([[maybe_unused]] const auto& entry :
-       std::filesystem::directory_iterator(std::filesystem::path(Utf8ToUtf16(folder))))
-    ++entries;
-  EXPECT_EQ(entries, 1);
+TEST_F(Win32FileStoreTest, AnUpdateCreatesTheFoldersAndReplacesTheFileWhollyAtAnyDepth) {
+  std::string deep = "deep";
+  while (deep.size() < 300) deep = files.PathIn(deep, "a-folder-of-some-length");
+  const struct {
+    const char* what;
+    std::string folder;
+  } cases[] = {
+      {"a name in Japanese", files.PathIn(files.PathIn(temp.path(), "スコア"), "Drovik")},
+      {"beyond the old limit of 260 characters", files.PathIn(temp.path(), deep)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = files.PathIn(c.folder, "drovik21.ini");
+    EXPECT_FALSE(files.FileExists(path));
+    EXPECT_EQ(files.ReadFile(path, 100).status, FileReadResult::Status::Missing);
+    EXPECT_EQ(files.UpdateAtomically(path, 100, Put("first line\r\n")), "");
+    FileReadResult seen;
+    EXPECT_EQ(files.UpdateAtomically(path, 100,
+                                     [&seen](const FileReadResult& now) {
+                                       seen = now;
+                                       return std::optional<std::string>("second\r\n");
+                                     }),
+              "");
+    EXPECT_EQ(seen.status, FileReadResult::Status::Ok);
+    EXPECT_EQ(seen.bytes, "first line\r\n");
+    EXPECT_TRUE(files.FileExists(path));
+    EXPECT_FALSE(files.FileExists(c.folder));  // a folder is no score file
+    const FileReadResult read = files.ReadFile(path, 100);
+    EXPECT_EQ(read.status, FileReadResult::Status::Ok);
+    EXPECT_EQ(read.bytes, "second\r\n");
+    EXPECT_EQ(files.ReadFile(path, 8).status, FileReadResult::Status::Ok);
+    EXPECT_EQ(files.ReadFile(path, 7).status, FileReadResult::Status::TooLarge);
+    // A file the player hid stays hidden.
+    ASSERT_TRUE(SetFileAttributesW(Wide(path).c_str(), FILE_ATTRIBUTE_HIDDEN));
+    EXPECT_EQ(files.UpdateAtomically(path, 100, Put("third\r\n")), "");
+    EXPECT_EQ(Bytes(path), "third\r\n");
+    EXPECT_TRUE(Has(path, FILE_ATTRIBUTE_HIDDEN));
+    // Nothing but the file and its lock is left beside it.
+    EXPECT_EQ(Names(c.folder), (std::vector<std::string>{"drovik21.ini", "drovik21.ini.lock"}));
+  }
 }
 
-TEST_F(Win32FileStoreTest, AtomicWriteReportsAFolderThatCannotBeMade) {
+TEST_F(Win32FileStoreTest, AFolderThatCannotBeMadeIsReported) {
   const std::string blocker = files.PathIn(temp.path(), "taken");
-  ASSERT_EQ(files.WriteFileAtomically(blocker, "a file, not a folder"), "");
-  const std::string why = files.WriteFileAtomically(files.PathIn(blocker, "drovik21.ini"), "x");
+  ASSERT_EQ(files.UpdateAtomically(blocker, 100, Put("a file, not a folder")), "");
+  const std::string why =
+      files.UpdateAtomically(files.PathIn(blocker, "drovik21.ini"), 100, Put("x"));
   EXPECT_NE(why.find("cannot create the folder"), std::string::npos) << why;
+  EXPECT_EQ(Bytes(blocker), "a file, not a folder");
+}
+
+// The server end of a named pipe that, once a client comes, writes a little and hangs up: a reader
+// that reads a pipe at all gets a broken pipe, never an answer that it is no file.
+class HangingUpPipe {
+ public:
+  explicit HangingUpPipe(std::wstring name)
+      : name_(std::move(name)),
+        pipe_(CreateNamedPipeW(name_.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
+                               4096, 4096, 0, nullptr)),
+        server_([this] {
+          ConnectNamedPipe(pipe_, nullptr);
+          DWORD written = 0;
+          WriteFile(pipe_, "abc", 3, &written, nullptr);
+          DisconnectNamedPipe(pipe_);
+        }) {}
+  ~HangingUpPipe() {
+    // A client of our own, in case no reader came, so that the server stops waiting.
+    HANDLE client = CreateFileW(name_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    server_.join();
+    if (client != INVALID_HANDLE_VALUE) CloseHandle(client);
+    CloseHandle(pipe_);
+  }
+  bool open() const { return pipe_ != INVALID_HANDLE_VALUE; }
+
+ private:
+  std::wstring name_;
+  HANDLE pipe_;
+  std::thread server_;
+};
+
+// What stands at a path but cannot be read is neither damage nor a missing file: the reading says
+// why, nothing waits on a pipe or a device, and a save told so leaves it exactly as it is.
+TEST_F(Win32FileStoreTest, WhatCannotBeReadIsToldWithItsReasonAndLeftAsItIs) {
+  const std::string folder = files.PathIn(temp.path(), "a-folder");
+  ASSERT_TRUE(CreateDirectoryW(Wide(folder).c_str(), nullptr));
+  const std::string held = files.PathIn(temp.path(), "held.ini");
+  Write(held, "kept\r\n");
+  // Open without sharing, as another program may hold it.
+  HANDLE holder =
+      CreateFileW(Wide(held).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  std::string tooLong = temp.path();
+  while (tooLong.size() < 33000) tooLong = files.PathIn(tooLong, std::string(200, 'p'));
+  const std::string pipeName = "\\\\.\\pipe\\drovik-test-" + std::to_string(GetCurrentProcessId());
+  const HangingUpPipe pipe(Utf8ToUtf16(pipeName));
+  ASSERT_TRUE(pipe.open());
+
+  enum class Save { LeavesIt, Refused, NotTried };
+  const struct {
+    const char* what;
+    std::string path;
+    std::string why;
+    bool exists;  // by FileExists: anything but a folder might be a file
+    Save save;
+  } cases[] = {
+      {"a folder", folder, "it is a folder", false, Save::LeavesIt},
+      {"a file held without sharing", held, ErrorText(ERROR_SHARING_VIOLATION), true,
+       Save::LeavesIt},
+      {"a name longer than any file system keeps", files.PathIn(temp.path(), std::string(300, 'n')),
+       ErrorText(ERROR_FILENAME_EXCED_RANGE), true, Save::Refused},
+      {"a path longer than Windows allows", tooLong, ErrorText(ERROR_FILENAME_EXCED_RANGE), true,
+       Save::Refused},
+      {"a device", "\\\\.\\NUL", "it is not a regular file", true, Save::NotTried},
+      {"a named pipe", pipeName, "it is not a regular file", true, Save::NotTried},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const FileReadResult read = files.ReadFile(c.path, 100);
+    EXPECT_EQ(read.status, FileReadResult::Status::Unreadable);
+    EXPECT_EQ(read.why, c.why);
+    if (c.save == Save::NotTried) continue;
+    EXPECT_EQ(files.FileExists(c.path), c.exists);
+    std::optional<FileReadResult> shown;
+    const std::string why =
+        files.UpdateAtomically(c.path, 100, [&shown](const FileReadResult& now) {
+          shown = now;
+          return std::optional<std::string>();
+        });
+    if (c.save == Save::Refused) {
+      EXPECT_FALSE(shown.has_value());
+      EXPECT_NE(why.find(c.why), std::string::npos) << why;
+      continue;
+    }
+    EXPECT_EQ(why, "");
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_EQ(shown->status, FileReadResult::Status::Unreadable);
+    EXPECT_EQ(shown->why, c.why);
+  }
+  CloseHandle(holder);
+  EXPECT_EQ(Bytes(held), "kept\r\n");
+  EXPECT_TRUE(Has(folder, FILE_ATTRIBUTE_DIRECTORY));
+  // Only the locks were added: no temporary file, no start of a path too long.
+  EXPECT_EQ(Names(temp.path()),
+            (std::vector<std::string>{"a-folder", "a-folder.lock", "held.ini", "held.ini.lock"}));
+}
+
+// A Windows event, set once and never reset. (std::latch of this toolchain's library can miss its
+// wake-up and hang.)
+class Event {
+ public:
+  Event() : handle_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+  ~Event() { CloseHandle(handle_); }
+  Event(const Event&) = delete;
+  Event& operator=(const Event&) = delete;
+  void Set() { SetEvent(handle_); }
+  bool WaitFor(DWORD milliseconds) {
+    return WaitForSingleObject(handle_, milliseconds) == WAIT_OBJECT_0;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+// Two games saving at once, each with its own lock handle as two processes have: the second waits
+// until the first has written, then builds on what it wrote.
+TEST_F(Win32FileStoreTest, ASecondUpdateWaitsForTheFirstAndBuildsOnWhatItWrote) {
+  const std::string path = files.PathIn(temp.path(), "drovik21.ini");
+  ASSERT_EQ(files.UpdateAtomically(path, 100, Put("old")), "");
+  Event firstInside, secondCalling, secondInside;
+  std::string secondSaw;
+  std::thread second([&] {
+    firstInside.WaitFor(INFINITE);
+    Win32FileStore other(temp.path());
+    secondCalling.Set();
+    EXPECT_EQ(other.UpdateAtomically(path, 100,
+                                     [&](const FileReadResult& now) {
+                                       secondInside.Set();
+                                       secondSaw = now.bytes;
+                                       return std::optional<std::string>(now.bytes + " second");
+                                     }),
+              "");
+  });
+  bool overlapped = false;
+  EXPECT_EQ(files.UpdateAtomically(path, 100,
+                                   [&](const FileReadResult& now) {
+                                     firstInside.Set();
+                                     secondCalling.WaitFor(INFINITE);
+                                     // The second is on its way in: a lock that did not hold
+                                     // would let it in now. A working one lets this wait run out.
+                                     overlapped = secondInside.WaitFor(300);
+                                     return std::optional<std::string>(now.bytes + " first");
+                                   }),
+            "");
+  second.join();
+  EXPECT_FALSE(overlapped);
+  EXPECT_EQ(secondSaw, "old first");
+  EXPECT_EQ(Bytes(path), "old first second");
+}
+
+// A score file kept elsewhere through a symbolic link: the save writes the file the link names and
+// leaves the link as it is, also when that file does not exist yet.
+TEST_F(Win32FileStoreTest, AnUpdateThroughASymbolicLinkWritesItsTargetAndKeepsTheLink) {
+  const std::string links = files.PathIn(temp.path(), "links");
+  const std::string real = files.PathIn(temp.path(), "real");
+  ASSERT_TRUE(CreateDirectoryW(Wide(links).c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW(Wide(real).c_str(), nullptr));
+  const std::string kept = files.PathIn(real, "drovik21.ini");
+  Write(kept, "old");
+  const struct {
+    const char* what;
+    std::string link;
+    std::string pointsTo;
+    std::string file;
+  } cases[] = {
+      {"by a whole path", files.PathIn(links, "whole.ini"), kept, kept},
+      {"relative to the link", files.PathIn(links, "relative.ini"), "..\\real\\drovik21.ini", kept},
+      {"to a file not there yet", files.PathIn(links, "ahead.ini"), files.PathIn(real, "ahead.ini"),
+       files.PathIn(real, "ahead.ini")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!CreateSymbolicLinkW(Utf8ToUtf16(c.link).c_str(), Utf8ToUtf16(c.pointsTo).c_str(),
+                             SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
+      GTEST_SKIP() << "no symbolic link can be made here: " << ErrorText(GetLastError());
+    if (!Has(c.link, FILE_ATTRIBUTE_REPARSE_POINT))
+      GTEST_SKIP() << "CreateSymbolicLinkW reported success but made no link (Wine 8 does so)";
+    const std::string before = Bytes(c.file);
+    EXPECT_EQ(files.UpdateAtomically(c.link, 100,
+                                     [](const FileReadResult& now) {
+                                       return std::optional<std::string>(now.bytes + "+");
+                                     }),
+              "");
+    EXPECT_EQ(Bytes(c.file), before + "+");
+    EXPECT_TRUE(Has(c.link, FILE_ATTRIBUTE_REPARSE_POINT));
+    EXPECT_TRUE(files.FileExists(c.link));
+    EXPECT_EQ(files.ReadFile(c.link, 100).bytes, before + "+");
+  }
+  EXPECT_EQ(Names(links), (std::vector<std::string>{"ahead.ini", "relative.ini", "whole.ini"}));
+  EXPECT_EQ(Names(real), (std::vector<std::string>{"ahead.ini", "ahead.ini.lock", "drovik21.ini",
+                                                   "drovik21.ini.lock"}));
+}
+
+// An id that names no process: OpenProcess refuses it as no process at all.
+DWORD IdOfNoProcess() {
+  for (DWORD pid = 0x7FFFFFFC;; pid -= 4) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (process == nullptr && GetLastError() == ERROR_INVALID_PARAMETER) return pid;
+    if (process != nullptr) CloseHandle(process);
+  }
+}
+
+// The id of a running process other than this one.
+DWORD IdOfAnotherProcess() {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  DWORD found = 0;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more && found == 0;
+       more = Process32NextW(snapshot, &entry))
+    if (entry.th32ProcessID != 0 && entry.th32ProcessID != GetCurrentProcessId())
+      found = entry.th32ProcessID;
+  CloseHandle(snapshot);
+  return found;
+}
+
+TEST_F(Win32FileStoreTest, AnUpdateRemovesOnlyTheTemporaryFilesOfWritersThatAreGone) {
+  const std::string dead = std::to_string(IdOfNoProcess());
+  const DWORD other = IdOfAnotherProcess();
+  ASSERT_NE(other, 0u);
+  const std::string alive = std::to_string(other);
+  const struct {
+    std::string name;
+    bool folder;
+    bool old;
+    bool removed;
+  } cases[] = {
+      {"drovik21.ini." + dead + ".a1B2c3", false, false, true},    // its writer ended
+      {"drovik21.ini." + alive + ".a1B2c3", false, false, false},  // its writer may still write
+      {"drovik21.ini." + alive + ".q9w8e7", false, true, true},    // too old to be anyone's
+      // None of this store's: kept, however old.
+      {"drovik21.ini." + dead + ".a1B2c", false, true, false},
+      {"drovik21.ini." + dead + ".a1-2c3", false, true, false},
+      {"drovik21.ini." + dead + ".a1B2c3.bak", false, true, false},
+      {"drovik21.ini.x" + dead + ".a1B2c3", false, true, false},
+      {"notes.ini." + dead + ".a1B2c3", false, true, false},
+      {"drovik21.ini." + dead + ".z9z9z9", true, true, false},
+  };
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER tenMinutesAgo{};
+  tenMinutesAgo.LowPart = now.dwLowDateTime;
+  tenMinutesAgo.HighPart = now.dwHighDateTime;
+  tenMinutesAgo.QuadPart -= 10ULL * 60 * 10'000'000;
+  const FILETIME then{tenMinutesAgo.LowPart, tenMinutesAgo.HighPart};
+  for (const auto& c : cases) {
+    const std::string path = files.PathIn(temp.path(), c.name);
+    if (c.folder)
+      ASSERT_TRUE(CreateDirectoryW(Wide(path).c_str(), nullptr));
+    else
+      Write(path, "left");
+    if (!c.old) continue;
+    HANDLE file = CreateFileW(Wide(path).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << c.name;
+    EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &then));
+    CloseHandle(file);
+  }
+  const std::string path = files.PathIn(temp.path(), "drovik21.ini");
+  ASSERT_EQ(files.UpdateAtomically(path, 100, Put("new")), "");
+  EXPECT_EQ(Bytes(path), "new");
+  for (const auto& c : cases)
+    EXPECT_EQ(Exists(files.PathIn(temp.path(), c.name)), !c.removed) << c.name;
 }
 
 }  // namespace

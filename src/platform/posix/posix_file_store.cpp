@@ -192,7 +192,8 @@ std::string PosixFileStore::UpdateAtomically(const std::string& path, size_t max
   // Every game saving this file takes the same lock, beside it; it is never removed, so that two
   // games can never hold locks on two different files of the same name.
   const std::string lockPath = target + ".lock";
-  const Descriptor lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644));
+  // Read-only is enough for flock, and works on a lock file another user made.
+  const Descriptor lock(::open(lockPath.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644));
   if (lock.get() < 0) return "cannot lock " + lockPath + ": " + ErrnoText(errno);
   while (::flock(lock.get(), LOCK_EX) != 0) {
     if (errno != EINTR) return "cannot lock " + lockPath + ": " + ErrnoText(errno);

@@ -1,9 +1,9 @@
-// The game's files on Windows. Paths are UTF-8 and either separator may appear in them.
+// The game's files on Windows. Paths are UTF-8 and either separator may appear in them; a path
+// longer than the old limit of 260 characters works as any other.
 #pragma once
 
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -23,9 +23,13 @@ class Win32FileStore final : public FileStore {
 
   std::optional<std::string> DataFolder() override { return dataFolder_; }
   bool FileExists(const std::string& path) override;
+  // Only a file on a disk is read: a pipe or a device is refused before anything waits on it.
   FileReadResult ReadFile(const std::string& path, size_t maxBytes) override;
-  // Writes a temporary file beside `path`, flushes it to the disk and moves it over `path`.
-  std::string WriteFileAtomically(const std::string& path, std::string_view bytes) override;
+  // Under LockFileEx on "<file>.lock" beside the file a symbolic link finally names; the new
+  // content goes to a temporary file beside it, is flushed, and replaces the file with
+  // ReplaceFileW, which keeps its attributes and security.
+  std::string UpdateAtomically(const std::string& path, size_t maxBytes,
+                               const Change& change) override;
   // FindFirstFileW over "<folder>\\*" and DeleteFileW: the replays folder's housekeeping.
   std::vector<std::string> ListFolder(const std::string& folder) override;
   bool RemoveFile(const std::string& path) override;

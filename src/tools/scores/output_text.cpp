@@ -57,6 +57,16 @@ bool IsControl(char32_t c) {
   return c < 0x20 || (c >= 0x7F && c <= 0x9F);
 }
 
+// The embeddings, overrides and isolates: printed as they are, one in a name would reorder the
+// rest of the line on the terminal, the names and scores that follow included.
+bool IsBidiControl(char32_t c) {
+  return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+bool IsUnsafe(char32_t c) {
+  return IsControl(c) || IsBidiControl(c);
+}
+
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -96,7 +106,7 @@ std::string JsonString(std::string_view text) {
                   if (c == '"' || c == '\\') {
                     out += '\\';
                     out += static_cast<char>(c);
-                  } else if (IsControl(c)) {
+                  } else if (IsUnsafe(c)) {
                     char escape[7];
                     std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
                     out += escape;
@@ -109,7 +119,7 @@ std::string JsonString(std::string_view text) {
 
 std::string TerminalText(std::string_view text) {
   return Recode(
-      text, [](std::string& out, char32_t c) { AppendUtf8(out, IsControl(c) ? kReplacement : c); });
+      text, [](std::string& out, char32_t c) { AppendUtf8(out, IsUnsafe(c) ? kReplacement : c); });
 }
 
 }  // namespace drovik

@@ -7,10 +7,12 @@
 namespace drovik {
 
 // A JSON string literal, quotes included: valid UTF-8 whatever the input, every control
-// character written as \u00XX, a byte that is not UTF-8 replaced by U+FFFD.
+// character and bidirectional control (U+202A to U+202E, U+2066 to U+2069) written as \uXXXX, a
+// byte that is not UTF-8 replaced by U+FFFD.
 std::string JsonString(std::string_view text);
-// The text for a terminal: control characters and bytes that are not UTF-8 become U+FFFD, so a
-// name cannot move the cursor, recolour the screen or send anything to the terminal.
+// The text for a terminal: control characters, bidirectional controls and bytes that are not
+// UTF-8 become U+FFFD, so a name cannot move the cursor, recolour the screen, reorder the line or
+// send anything to the terminal.
 std::string TerminalText(std::string_view text);
 
 }  // namespace drovik

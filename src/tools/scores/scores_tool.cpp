@@ -41,17 +41,23 @@ constexpr const char* kHelp =
     "                     score, stamp, name and grade\n"
     "  code SCORE         print the score code for the final score SCORE (2 to 32767); it\n"
     "                     begins with a blank, as on the result screen\n"
-    "  verify SCORE CODE  say whether CODE is the score code for SCORE; the leading blank may\n"
-    "                     be left out and the code may be quoted. Put CODE in single quotes:\n"
+    "  verify SCORE CODE  say whether CODE is the score code for SCORE and, when it is the\n"
+    "                     code of another score, which one. CODE may be pasted as the result\n"
+    "                     screen shows it: with or without \"Password :\" before it, in straight\n"
+    "                     or curly quotes, with blanks around it. Put it in single quotes:\n"
     "                     it can hold characters such as ! # % that the shell would take\n"
     "  --help, -h         print this help\n"
     "\n"
     "Exit status:\n"
-    "  0   done; also when there is no score file yet (the list is then empty)\n"
+    "  0   done; also when there is no score file at the player's own location yet (the\n"
+    "      list is then empty)\n"
     "  1   verify: the code does not match the score\n"
-    "  2   the score file is damaged or cannot be read\n"
+    "  2   the score file is damaged, or far too large for a score file\n"
     "  3   the score file's check value does not match its scores\n"
-    "  64  a malformed command line, or a score outside 2 to 32767\n";
+    "  64  a malformed command line, or a score outside 2 to 32767\n"
+    "  66  --file names a file that does not exist\n"
+    "  74  the score file cannot be read: no permission, an I/O error, a folder or another\n"
+    "      thing that is not a regular file, a path too long\n";
 
 struct Command {
   enum class Kind { List, Code, Verify, Help } kind = Kind::List;
@@ -66,7 +72,9 @@ struct Parsed {
   std::string problem;
 };
 
-std::string_view Trimmed(std::string_view text, std::string_view blanks = " \t\r\n") {
+constexpr std::string_view kBlanks = " \t\r\n\v\f";
+
+std::string_view Trimmed(std::string_view text, std::string_view blanks = kBlanks) {
   const size_t first = text.find_first_not_of(blanks);
   if (first == std::string_view::npos) return {};
   return text.substr(first, text.find_last_not_of(blanks) - first + 1);
@@ -84,13 +92,46 @@ std::optional<int16_t> FinalScore(std::string_view text) {
   return static_cast<int16_t>(value);
 }
 
-// A code as players pass it on: pasted with a line end, quoted, or without its leading blank.
+// Quotes as keyboards and chat apps write them. A code never holds one, so a pair of the same
+// kind around it is taken off, whichever of the kind opens and closes it.
+constexpr std::string_view kDoubleQuotes[] = {"\"", "\u201C", "\u201D"};
+constexpr std::string_view kSingleQuotes[] = {"'", "\u2018", "\u2019"};
+
+template <size_t N>
+std::string_view WithoutQuotePair(std::string_view text, const std::string_view (&kind)[N]) {
+  for (const std::string_view open : kind) {
+    if (!text.starts_with(open)) continue;
+    const std::string_view inner = text.substr(open.size());
+    for (const std::string_view close : kind)
+      if (inner.ends_with(close)) return inner.substr(0, inner.size() - close.size());
+  }
+  return text;
+}
+
+std::string_view Unquoted(std::string_view text) {
+  text = Trimmed(text);
+  const std::string_view single = WithoutQuotePair(text, kSingleQuotes);
+  return Trimmed(single.size() < text.size() ? single : WithoutQuotePair(text, kDoubleQuotes));
+}
+
+// A code as players pass it on: the result screen's line copied whole ("Password :  1234#RZZR"),
+// quoted, pasted with a line end, or without its leading blank.
 std::string_view BareCode(std::string_view code) {
-  code = Trimmed(code);
-  if (code.size() >= 2 && code.front() == code.back() &&
-      (code.front() == '"' || code.front() == '\''))
-    code = Trimmed(code.substr(1, code.size() - 2));
+  constexpr std::string_view kLabel = "Password";
+  code = Unquoted(code);
+  if (code.starts_with(kLabel)) {
+    const std::string_view rest = Trimmed(code.substr(kLabel.size()));
+    if (rest.starts_with(':')) code = Unquoted(rest.substr(1));
+  }
   return code;
+}
+
+// The score whose code `bare` is, if any: a code begins with its score's digits.
+std::optional<int16_t> ScoreOfCode(std::string_view bare) {
+  const std::optional<int16_t> score =
+      FinalScore(bare.substr(0, bare.find_first_not_of("0123456789")));
+  if (!score || BareCode(MakeScoreCode(*score)) != bare) return std::nullopt;
+  return score;
 }
 
 bool IsOption(std::string_view arg) {
@@ -174,19 +215,25 @@ int ShowList(const Command& command, std::ostream& out, std::ostream& err, const
     err << kTool << ": no score file: neither XDG_DATA_HOME nor HOME names a data folder; "
         << "the list is empty\n";
   } else {
-    const auto report = [&](const char* message, const char* why) {
+    const auto report = [&](std::string_view message, std::string_view why) {
       err << kTool << ": " << *path << ": " << message << " (" << why << ")\n";
     };
     PosixFileStore files(std::nullopt);
     const FileReadResult file = files.ReadFile(*path, kMaxScoreFileBytes);
     switch (file.status) {
       case FileReadResult::Status::Missing:
+        // A file asked for by name is a mistyped path more likely than an empty table.
+        if (command.file) {
+          err << kTool << ": " << *path << ": no such score file\n";
+          return kExitNoInput;
+        }
         // Before the first game over there is no file; the game then shows an empty list too.
         err << kTool << ": no score file at " << *path << "; the list is empty\n";
         break;
       case FileReadResult::Status::Unreadable:
-        report(kDamageMessage, "the file cannot be read");
-        return kExitDamaged;
+        // Not damage: the file may be intact, only out of this program's reach.
+        report("the score file cannot be read", file.why.empty() ? "a read error" : file.why);
+        return kExitUnreadable;
       case FileReadResult::Status::TooLarge:
         report(kDamageMessage, "the file is far too large for a score file");
         return kExitDamaged;
@@ -239,9 +286,13 @@ int RunScoresTool(const std::vector<std::string>& args, std::ostream& out, std::
       out << MakeScoreCode(command.score) << "\n";
       return kExitOk;
     case Command::Kind::Verify: {
-      const bool matches = BareCode(command.code) == BareCode(MakeScoreCode(command.score));
-      out << "the code " << (matches ? "matches" : "does not match") << " score " << command.score
-          << "\n";
+      const std::string_view given = BareCode(command.code);
+      const bool matches = given == BareCode(MakeScoreCode(command.score));
+      out << "the code " << (matches ? "matches" : "does not match") << " score " << command.score;
+      // A player who copied the wrong run's code, or claims more than the code shows.
+      if (const std::optional<int16_t> other = matches ? std::nullopt : ScoreOfCode(given))
+        out << "; it is the code of score " << *other;
+      out << "\n";
       return matches ? kExitOk : kExitNoMatch;
     }
     case Command::Kind::List:

@@ -20,6 +20,9 @@ enum ScoresExit : int {
   kExitDamaged = 2,
   kExitMismatch = 3,
   kExitUsage = 64,
+  // The sysexits values: a named input that is not there, and one that is there but cannot be read.
+  kExitNoInput = 66,
+  kExitUnreadable = 74,
 };
 
 // The file the game reads at start-up, in the data folder the game uses; nothing when the
