@@ -39,7 +39,9 @@ class ReplayTest(unittest.TestCase):
                 if not low + 10 <= x <= high - 10:
                     step = -step
                     x += 2 * step
-                s.move_pointer(x, row)
+                # Not move_pointer: the run may end between the test and the move, and where the
+                # pointer then stands is of no interest here.
+                s.xdotool("mousemove", x, row)
                 time.sleep(0.03)
             s.answer_name_dialog("Replayer")
             wait_for("the score file", lambda: os.path.exists(s.score_file))
