@@ -83,10 +83,17 @@ if [ -n "$score_file" ]; then
   check "it holds no plain digit" bash -c "! grep -q '[0-9]' '$score_file'"
   check "it is one line ending in CR LF" \
     test "$(tr -cd '\n' <"$score_file" | wc -c)" -eq 1 -a "$(tail -c 2 "$score_file" | od -An -tx1 | tr -d ' ')" = "0d0a"
-  # The save's lock stays; its temporary file does not.
-  check "nothing but the score file and its lock is beside it" \
-    test "$(find "$(dirname "$score_file")" -mindepth 1 -printf '%f\n' | LC_ALL=C sort | tr '\n' ' ')" \
-    = "drovik21.ini drovik21.ini.lock "
+  # The save's lock stays; its temporary file does not. The run's replay has a folder of its own.
+  check "nothing but the score file, its lock and the replays is beside it" \
+    test "$(find "$(dirname "$score_file")" -mindepth 1 -maxdepth 1 -printf '%f\n' | LC_ALL=C sort | tr '\n' ' ')" \
+    = "drovik21.ini drovik21.ini.lock replays "
+  # A run recorded by the Windows build is proved by the Linux one, when it is at hand.
+  replay=$(find "$(dirname "$score_file")/replays" -name '*.drovik-replay' 2>/dev/null | head -1)
+  check "the run left its replay" test -n "$replay"
+  if [ -n "$replay" ] && [ -x "${DROVIK_SCORES_BINARY:-}" ]; then
+    check "drovik-scores on Linux proves the Windows replay" \
+      "$DROVIK_SCORES_BINARY" replay "$replay"
+  fi
 fi
 
 # Exit is the third item: the program ends with code 0.
