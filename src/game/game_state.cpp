@@ -1,9 +1,8 @@
 #include "game/game_state.h"
 
-#include <bit>
-
 #include "replay/byte_reader.h"
 #include "replay/byte_writer.h"
+#include "replay/float_bits.h"
 #include "replay/replay_file.h"
 #include "replay/replay_platform.h"
 
@@ -23,8 +22,8 @@ std::string SaveRunStart(Game& game) {
   out.Unsigned(game.random().draws());
   out.Signed(game.canvas().fieldWidth());
   out.Signed(game.canvas().fieldHeight());
-  out.Fixed32(std::bit_cast<uint32_t>(game.run().markX));
-  out.Fixed32(std::bit_cast<uint32_t>(game.run().markY));
+  out.Fixed32(FloatBits(game.run().markX));
+  out.Fixed32(FloatBits(game.run().markY));
   for (int rank = 1; rank <= HighScoreTable::kSize; ++rank) {
     const HighScoreEntry& entry = game.table().at(rank);
     out.Signed(entry.score);
@@ -40,8 +39,8 @@ bool RestoreRunStart(Game& game, std::string_view bytes) {
   const uint64_t draws = in.Unsigned();
   const int32_t width = in.Signed32();
   const int32_t height = in.Signed32();
-  const float markX = std::bit_cast<float>(in.Fixed32());
-  const float markY = std::bit_cast<float>(in.Fixed32());
+  const float markX = BitsFloat(in.Fixed32());
+  const float markY = BitsFloat(in.Fixed32());
   HighScoreTable table;
   for (int rank = 1; rank <= HighScoreTable::kSize; ++rank) {
     HighScoreEntry& entry = table.at(rank);

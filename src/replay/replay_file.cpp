@@ -1,11 +1,11 @@
 #include "replay/replay_file.h"
 
-#include <bit>
 #include <cmath>
 #include <type_traits>
 
 #include "replay/byte_reader.h"
 #include "replay/byte_writer.h"
+#include "replay/float_bits.h"
 #include "replay/range_decoder.h"
 #include "replay/range_encoder.h"
 
@@ -47,7 +47,7 @@ void WriteEvents(ByteWriter& out, const std::vector<RecordedEvent>& events) {
       uint8_t tag = kMove;
       const bool buttons = move->buttons != basis.buttons || move->shift != basis.shift;
       const bool rawX = !WholePixel(move->x) || !WholePixel(basis.x);
-      const bool sameY = std::bit_cast<uint32_t>(move->y) == std::bit_cast<uint32_t>(basis.y);
+      const bool sameY = FloatBits(move->y) == FloatBits(basis.y);
       const bool rawY = !sameY && (!WholePixel(move->y) || !WholePixel(basis.y));
       if (buttons) tag |= kButtonsFollow;
       if (rawX) tag |= kRawX;
@@ -59,12 +59,12 @@ void WriteEvents(ByteWriter& out, const std::vector<RecordedEvent>& events) {
         out.Signed(move->shift);
       }
       if (rawX) {
-        out.Fixed32(std::bit_cast<uint32_t>(move->x));
+        out.Fixed32(FloatBits(move->x));
       } else {
         out.Signed(static_cast<int64_t>(move->x) - static_cast<int64_t>(basis.x));
       }
       if (rawY) {
-        out.Fixed32(std::bit_cast<uint32_t>(move->y));
+        out.Fixed32(FloatBits(move->y));
       } else if (!sameY) {
         out.Signed(static_cast<int64_t>(move->y) - static_cast<int64_t>(basis.y));
       }
@@ -110,14 +110,14 @@ std::vector<RecordedEvent> ReadEvents(ByteReader& in) {
           move.shift = Short(in);
         }
         if (tag & kRawX) {
-          move.x = std::bit_cast<float>(in.Fixed32());
+          move.x = BitsFloat(in.Fixed32());
         } else {
           move.x = static_cast<float>(static_cast<int64_t>(basis.x) + in.Signed32());
           if (!WholePixel(basis.x) || !WholePixel(move.x)) in.MarkDamaged();
         }
         if ((tag & kSameY) && (tag & kRawY)) in.MarkDamaged();
         if (tag & kRawY) {
-          move.y = std::bit_cast<float>(in.Fixed32());
+          move.y = BitsFloat(in.Fixed32());
         } else if (!(tag & kSameY)) {
           move.y = static_cast<float>(static_cast<int64_t>(basis.y) + in.Signed32());
           if (!WholePixel(basis.y) || !WholePixel(move.y)) in.MarkDamaged();
@@ -163,10 +163,8 @@ void WriteGeometries(ByteWriter& out, const std::vector<WindowGeometry>& geometr
         before != nullptr && g.outerLeft == before->outerLeft && g.outerTop == before->outerTop &&
         g.outerWidth == before->outerWidth && g.outerHeight == before->outerHeight &&
         g.screenWidth == before->screenWidth && g.screenHeight == before->screenHeight &&
-        std::bit_cast<uint32_t>(g.twipsPerPixelX) ==
-            std::bit_cast<uint32_t>(before->twipsPerPixelX) &&
-        std::bit_cast<uint32_t>(g.twipsPerPixelY) ==
-            std::bit_cast<uint32_t>(before->twipsPerPixelY) &&
+        FloatBits(g.twipsPerPixelX) == FloatBits(before->twipsPerPixelX) &&
+        FloatBits(g.twipsPerPixelY) == FloatBits(before->twipsPerPixelY) &&
         g.clientWidthPx == before->clientWidthPx && g.clientHeightPx == before->clientHeightPx &&
         g.state == before->state;
     before = &g;
@@ -175,8 +173,8 @@ void WriteGeometries(ByteWriter& out, const std::vector<WindowGeometry>& geometr
     for (int32_t v :
          {g.outerLeft, g.outerTop, g.outerWidth, g.outerHeight, g.screenWidth, g.screenHeight})
       out.Signed(v);
-    out.Fixed32(std::bit_cast<uint32_t>(g.twipsPerPixelX));
-    out.Fixed32(std::bit_cast<uint32_t>(g.twipsPerPixelY));
+    out.Fixed32(FloatBits(g.twipsPerPixelX));
+    out.Fixed32(FloatBits(g.twipsPerPixelY));
     out.Signed(g.clientWidthPx);
     out.Signed(g.clientHeightPx);
     out.Unsigned(static_cast<uint64_t>(g.state));
@@ -201,8 +199,8 @@ std::vector<WindowGeometry> ReadGeometries(ByteReader& in) {
     for (int32_t* v : {&g.outerLeft, &g.outerTop, &g.outerWidth, &g.outerHeight, &g.screenWidth,
                        &g.screenHeight})
       *v = in.Signed32();
-    g.twipsPerPixelX = std::bit_cast<float>(in.Fixed32());
-    g.twipsPerPixelY = std::bit_cast<float>(in.Fixed32());
+    g.twipsPerPixelX = BitsFloat(in.Fixed32());
+    g.twipsPerPixelY = BitsFloat(in.Fixed32());
     g.clientWidthPx = in.Signed32();
     g.clientHeightPx = in.Signed32();
     const uint64_t state = in.Unsigned();
