@@ -1,6 +1,7 @@
 // The score file on a real POSIX file system, as players and their systems treat it: special
 // files, unreadable files, links, modes, two games saving at once, and saves killed half-way.
-#ifndef _WIN32
+// Needs fork(), which the browser build has not.
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
 
 #include <fcntl.h>
 #include <signal.h>
