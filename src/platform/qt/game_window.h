@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "platform/platform.h"
+#include "platform/qt/opaque_frame.h"
 
 class QAction;
 
@@ -52,7 +53,7 @@ class FieldView : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
 
  private:
-  QImage image_;
+  OpaqueFrame frame_;
   EventSink sink_;
   bool painted_ = false;
   bool presenting_ = false;
