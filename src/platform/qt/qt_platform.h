@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "platform/qt/game_window.h"
 #include "platform/qt/pointer_confinement.h"
+#include "platform/qt/wayland_pointer.h"
 
 namespace drovik::qt {
 
@@ -82,6 +83,7 @@ class QtPlatform : public Platform {
   OwnedSurface persistent_;
   std::unique_ptr<GameWindow> window_;
   PointerConfinement pointer_;
+  WaylandPointer waylandPointer_;
   WindowEvents* events_ = nullptr;
   std::deque<WindowEvent> queue_;
 
