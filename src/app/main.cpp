@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/qt/platform_plugin.h"
 #include "platform/qt/qt_platform.h"
 #include "results/high_score_table.h"
 #include "window/form1.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
                stderr);
     return 1;
   }
+  drovik::qt::ChoosePlatformPlugin();
   drovik::qt::QtPlatform::PrepareApplication();
   QApplication app(argc, argv);
   // Lets the desktop match the window to the installed desktop entry and its icon (on Wayland,
