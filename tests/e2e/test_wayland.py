@@ -48,6 +48,7 @@ class WaylandRunTest(unittest.TestCase):
         game, window = c.start_game(env)
         self.assertEqual(window["shell"], shell)
         field = field_rect(window)
+        lane_left, lane_right, row = lane(window)
 
         # The screenshots show the cursor: outside the window it is seen.
         frame_left, frame_top, _, _ = window["frame"]
@@ -57,12 +58,12 @@ class WaylandRunTest(unittest.TestCase):
         left, top, _, _ = window["rect"]
         c.pointer.move_to(left + 15, top + 8)  # Start
         c.pointer.click()
-        wait_for("the run", lambda: not start_caption_dark(c.screenshot(), window))
-        shot = c.screenshot("playing")
-        self.assertEqual(shot.count(field, BACKGROUND), 0, "the desktop shows through")
-        self.assertGreater(shot.count(field, BLACK), 0.9 * FIELD[0] * FIELD[1])
-
-        lane_left, lane_right, row = lane(window)
+        # Obstacles need over a second to fall to the lane: what follows runs while the run
+        # lasts, so it wastes no time.
+        if shell == "xwayland":
+            wait_for("the pointer on the lane", lambda: c.x_pointer()[1] == row)
+        else:
+            wait_for("the run", lambda: not start_caption_dark(c.screenshot(), window))
         for push in PUSHES:
             c.pointer.move_by(*push)
             if shell == "xwayland":
@@ -73,12 +74,20 @@ class WaylandRunTest(unittest.TestCase):
         stray = shot.differing_outside(window["frame"], BACKGROUND)
         self.assertFalse(stray, f"a cursor outside the window, at {stray[:3]}")
         self.assertEqual(shot.count(field, BACKGROUND), 0, "the desktop shows through")
+        self.assertGreater(shot.count(field, BLACK), 0.9 * FIELD[0] * FIELD[1])
 
-        # Escape ends the game after the result; an empty table ranks any score.
+        # Held still, the pointer is reached by an obstacle and the run ends; an empty table
+        # ranks any score, so the name is asked for, and the game goes on.
+        wait_for("the end of the run", lambda: c.window(NAME_DIALOG), timeout=60)
+        c.type_text("Tester", then_key="Return")
+        wait_for("the name dialog to close", lambda: not c.window(NAME_DIALOG))
+        self.assertIsNone(game.poll(), "the game goes on after a run")
+
+        # Escape ends the game after the result, which ranks again.
         c.key("Escape")
         wait_for("the name dialog", lambda: c.window(NAME_DIALOG))
         c.type_text("Tester", then_key="Return")
-        self.assertEqual(wait_for("the game to end", lambda: game.poll() is not None), True)
+        wait_for("the game to end", lambda: game.poll() is not None)
         self.assertEqual(game.returncode, 0, c.game_output())
 
 

@@ -40,6 +40,23 @@ for_window [title="^Drovik$"] floating enable
 
 WHITE = (255, 255, 255)
 
+# Answers each line it reads with the X pointer's root position, "x y".
+X_POINTER_READER = """
+import ctypes, sys
+x11 = ctypes.CDLL("libX11.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XDefaultRootWindow.restype = ctypes.c_ulong
+x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x11.XQueryPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_void_p] * 7
+display = x11.XOpenDisplay(None)
+root = x11.XDefaultRootWindow(display)
+for _ in sys.stdin:
+    r, c, x, y, wx, wy, m = (ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_int(), ctypes.c_int(),
+                             ctypes.c_int(), ctypes.c_int(), ctypes.c_uint())
+    x11.XQueryPointer(display, root, *map(ctypes.byref, (r, c, x, y, wx, wy, m)))
+    print(x.value, y.value, flush=True)
+"""
+
 AS_NOBODY = ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", "--"]
 
 
@@ -131,6 +148,7 @@ class Compositor:
         self.pointer = None
         self.logs = []
         self.base = None
+        self.x_reader = None
 
     def __enter__(self):
         try:
@@ -297,10 +315,14 @@ class Compositor:
                  *(["-k", then_key] if then_key else []))
 
     def x_pointer(self):
-        """Where the X pointer stands, as Xwayland's clients see it."""
-        shell = self.run("xdotool", "getmouselocation", "--shell")
-        values = dict(line.split("=", 1) for line in shell.split())
-        return int(values["X"]), int(values["Y"])
+        """Where the X pointer stands, as Xwayland's clients see it. Asked of one X client kept
+        connected: a run does not last long enough for a process a question."""
+        if self.x_reader is None:
+            self.x_reader = self.spawn(["python3", "-c", X_POINTER_READER], pipes=True)
+        self.x_reader.stdin.write("\n")
+        self.x_reader.stdin.flush()
+        x, y = self.x_reader.stdout.readline().split()
+        return int(x), int(y)
 
     def start_game(self, env=None):
         """Starts the game and waits until its window stands where it stays, with the title
@@ -310,11 +332,16 @@ class Compositor:
         game = self.spawn([self.game_binary], env=env, output=self.game_log)
 
         def placed():
-            # sway adds a floating window's title bar a moment after mapping it.
+            # sway adds a floating window's title bar a moment after mapping it, and may report
+            # the content over it meanwhile: the window is where the screen shows the light menu
+            # bar at its content's top and the title block in its playfield.
             window = self.window("Drovik")
-            if window and window["placed"] and self.screenshot().count(field_rect(window), WHITE):
-                return window
-            return None
+            if not window or not window["placed"]:
+                return None
+            shot = self.screenshot()
+            left, top, width, _ = window["rect"]
+            bar_shown = all(sum(shot.pixel(x, top + 1)) > 600 for x in (left + 1, left + width - 2))
+            return window if bar_shown and shot.count(field_rect(window), WHITE) else None
 
         return game, wait_for("the game's window and its title block", placed)
 
