@@ -2,6 +2,7 @@
 default on a Wayland session, and on Qt's Wayland plugin when the player asks for it. Either way
 a run holds the pointer on the lane through hard pushes and shows an opaque black playfield."""
 
+import os
 import unittest
 
 from harness import FIELD, NAME_DIALOG, wait_for
@@ -33,6 +34,7 @@ def start_caption_dark(shot, window):
                for y in range(top, top + bar) for x in range(left, left + 40))
 
 
+@unittest.skipUnless(os.geteuid() == 0, "the compositor's namespaces and its user need root")
 class WaylandRunTest(unittest.TestCase):
     def test_a_run_holds_the_pointer_on_the_lane_over_an_opaque_playfield(self):
         for name, env, shell in CASES:
