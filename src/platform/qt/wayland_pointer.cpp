@@ -6,6 +6,7 @@
 
 #include <wayland-client.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -57,9 +58,22 @@ WaylandPointer::WaylandPointer() {
 WaylandPointer::~WaylandPointer() {
   if (display_ == nullptr) return;
   Release();
-  if (pointer_ != nullptr) wl_pointer_release(pointer_);
+  const bool releasable = seatVersion_ >= WL_SEAT_RELEASE_SINCE_VERSION;
+  if (pointer_ != nullptr) {
+    if (releasable) {
+      wl_pointer_release(pointer_);
+    } else {
+      wl_pointer_destroy(pointer_);
+    }
+  }
   if (constraints_ != nullptr) zwp_pointer_constraints_v1_destroy(constraints_);
-  if (seat_ != nullptr) wl_seat_release(seat_);
+  if (seat_ != nullptr) {
+    if (releasable) {
+      wl_seat_release(seat_);
+    } else {
+      wl_seat_destroy(seat_);
+    }
+  }
   if (compositor_ != nullptr) wl_compositor_destroy(compositor_);
   wl_registry_destroy(registry_);
   wl_proxy_wrapper_destroy(wrapper_);
@@ -74,10 +88,11 @@ void WaylandPointer::Announce(wl_registry* registry, uint32_t name, const char* 
         Bind<zwp_pointer_constraints_v1>(registry, name, zwp_pointer_constraints_v1_interface, 1);
   } else if (std::strcmp(interface, wl_compositor_interface.name) == 0) {
     compositor_ = Bind<wl_compositor>(registry, name, wl_compositor_interface, 1);
-  } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && seat_ == nullptr &&
-             version >= 5) {
-    // Version 5 has release requests, so nothing of ours outlives its use on the server.
-    seat_ = Bind<wl_seat>(registry, name, wl_seat_interface, 5);
+  } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && seat_ == nullptr) {
+    // From version 5 on the seat and pointer have release requests, so nothing of ours
+    // outlives its use on the server.
+    seatVersion_ = std::min<uint32_t>(version, 5);
+    seat_ = Bind<wl_seat>(registry, name, wl_seat_interface, seatVersion_);
   }
 }
 

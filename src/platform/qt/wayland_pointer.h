@@ -6,6 +6,8 @@
 
 #include <QRect>
 
+#include <cstdint>
+
 class QWindow;
 struct wl_compositor;
 struct wl_display;
@@ -42,6 +44,7 @@ class WaylandPointer {
   wl_registry* registry_ = nullptr;
   wl_compositor* compositor_ = nullptr;
   wl_seat* seat_ = nullptr;
+  uint32_t seatVersion_ = 0;
   wl_pointer* pointer_ = nullptr;
   zwp_pointer_constraints_v1* constraints_ = nullptr;
   zwp_confined_pointer_v1* confined_ = nullptr;
