@@ -241,13 +241,18 @@ class Compositor:
         self.env["DISPLAY"] = ":" + displays[0].removeprefix("X")
         self.swaysock = os.path.join(self.runtime, ipc[0])
 
+    def _in_session(self, command, env):
+        """The command line that runs command as nobody in the compositor's namespaces, with
+        the session's environment and nothing else."""
+        variables = [f"{k}={v}" for k, v in {**self.env, **(env or {})}.items()]
+        return ["nsenter", f"--target={self.sway.pid}", "--mount", "--net", "--", *AS_NOBODY,
+                "env", "-i", *variables, *command]
+
     def spawn(self, command, env=None, pipes=False, output=None):
         """Starts a client as nobody inside the compositor's namespaces; nsenter and setpriv
         replace themselves by it, so the process held is the client itself."""
         process = subprocess.Popen(
-            ["nsenter", f"--target={self.sway.pid}", "--mount", "--net", "--", *AS_NOBODY,
-             "env", "-i", *[f"{k}={v}" for k, v in {**self.env, **(env or {})}.items()],
-             *command],
+            self._in_session(command, env),
             stdin=subprocess.PIPE if pipes else subprocess.DEVNULL,
             stdout=subprocess.PIPE if pipes else (output or subprocess.DEVNULL),
             stderr=output or None, text=pipes)
@@ -257,10 +262,7 @@ class Compositor:
     def run(self, *command, env=None, binary=False):
         """Runs a tool in the session to its end and gives what it printed."""
         result = subprocess.run(
-            ["nsenter", f"--target={self.sway.pid}", "--mount", "--net", "--", *AS_NOBODY,
-             "env", "-i", *[f"{k}={v}" for k, v in {**self.env, **(env or {})}.items()],
-             *command],
-            capture_output=True, timeout=30, text=not binary)
+            self._in_session(command, env), capture_output=True, timeout=30, text=not binary)
         if result.returncode != 0:
             raise RuntimeError(f"{command[0]} failed: {result.stderr}")
         return result.stdout
