@@ -51,11 +51,7 @@ int16_t ShiftState(Qt::KeyboardModifiers modifiers) {
 }
 
 FieldView::FieldView(const Surface& surface, EventSink sink, QWidget* parent)
-    : QWidget(parent),
-      // The image shares the surface's memory, so presenting never copies the playfield first.
-      image_(reinterpret_cast<uchar*>(surface.pixels), surface.width, surface.height,
-             static_cast<qsizetype>(surface.stride) * 4, QImage::Format_RGB32),
-      sink_(std::move(sink)) {
+    : QWidget(parent), frame_(surface), sink_(std::move(sink)) {
   setFixedSize(surface.width, surface.height);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);
@@ -73,7 +69,7 @@ void FieldView::paintEvent(QPaintEvent*) {
   // The device pixel ratio is whole, so each surface pixel becomes a square block of device
   // pixels; smoothing would blur the one-pixel lane and the marks.
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  painter.drawImage(rect(), image_);
+  painter.drawImage(rect(), frame_.Update());
   // The game hears of the window system's paints, not of its own presenting.
   if (!painted_ || !presenting_) sink_(Painted{});
   painted_ = true;

@@ -11,6 +11,7 @@
 
 #include "platform/events.h"
 #include "platform/surface.h"
+#include "platform/qt/opaque_frame.h"
 
 class QAction;
 
@@ -36,7 +37,7 @@ class FieldView : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
 
  private:
-  QImage image_;
+  OpaqueFrame frame_;
   EventSink sink_;
   bool painted_ = false;
   bool presenting_ = false;

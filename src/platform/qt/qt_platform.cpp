@@ -87,6 +87,7 @@ void QtPlatform::ReleasePointer() {
   clip_.reset();
   queue_.FreePointer();
   pointer_.Release();
+  waylandPointer_.Release();
   displayCount_ = std::max(displayCount_, 0);
   ApplyCursor();
 }
@@ -111,6 +112,7 @@ void QtPlatform::ClipCursor(const Rect32& rect) {
     clip_.reset();
     queue_.FreePointer();
     pointer_.Release();
+    waylandPointer_.Release();
     return;
   }
   clip_ = rect;
@@ -120,6 +122,12 @@ void QtPlatform::ClipCursor(const Rect32& rect) {
 }
 
 void QtPlatform::Confine(int patienceMs) {
+  if (clip_ && waylandPointer_.available()) {
+    const QRect lane(QPoint(clip_->left, clip_->top), QPoint(clip_->right, clip_->bottom));
+    waylandPointer_.Confine(window_->windowHandle(),
+                            lane.translated(-window_->mapToGlobal(QPoint(0, 0))));
+    return;
+  }
   if (!clip_ || !pointer_.available()) return;
   const qreal ratio = window_->devicePixelRatioF();
   const auto device = [ratio](int32_t v) { return static_cast<int>(std::lround(v * ratio)); };

@@ -15,6 +15,7 @@
 #include "platform/posix/posix_file_store.h"
 #include "platform/qt/game_window.h"
 #include "platform/qt/pointer_confinement.h"
+#include "platform/qt/wayland_pointer.h"
 
 namespace drovik::qt {
 
@@ -80,6 +81,7 @@ class QtPlatform : public Window, public Pointer, public Clock, public Dialogs {
   OwnedSurface persistent_;
   std::unique_ptr<GameWindow> window_;
   PointerConfinement pointer_;
+  WaylandPointer waylandPointer_;
   EventQueue queue_;
   PosixFileStore files_{UserDataFolder()};
 
