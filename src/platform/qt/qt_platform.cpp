@@ -28,6 +28,11 @@ constexpr int32_t kTwipsPerPixel = 15;
 // actually draws: the window's size rules are stated for such a border.
 constexpr int32_t kBorderPx = 3;
 constexpr int kFrameMs = 16;
+// A pump that is not followed by a wait presents only when nothing has been shown for this long:
+// a play step draws in many pumps and is shown once, when the loop next waits, in the same
+// wake-up; only a loop starved of waits (a machine too slow for the step rate) needs this.
+constexpr int kOverdueMs = 3 * kFrameMs;
+constexpr qint64 kToolkitPollNs = 1'000'000;
 constexpr int kGrabPatienceMs = 500;
 constexpr int kGrabRetryMs = 250;
 
@@ -241,12 +246,17 @@ int32_t QtPlatform::LineHeight() {
 // --- events and waiting ---
 
 void QtPlatform::PumpEvents() {
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  // A play step pumps dozens of times within a millisecond; asking the toolkit every time costs
+  // a poll of its connection each. What comes in meanwhile waits a millisecond at most.
+  if (!sinceToolkit_.isValid() || sinceToolkit_.nsecsElapsed() >= kToolkitPollNs) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    sinceToolkit_.start();
+  }
   if (clip_ && !pointer_.confined() && pointer_.available() &&
       sinceGrabAttempt_.elapsed() >= kGrabRetryMs)
     Confine(0);  // the window system refused earlier; it may allow it now
   queue_.RunPending();
-  Present(false);
+  if (sincePresent_.elapsed() >= kOverdueMs) Present(false);
 }
 
 int QtPlatform::MsUntilNextFrame() const {
@@ -268,8 +278,14 @@ void QtPlatform::Block(int timeoutMs) {
 }
 
 void QtPlatform::WaitForEvents(uint32_t timeoutMs) {
+  // The caller counts the timeout in whole ticks: the wait ends when the tick count has gone on
+  // by `timeoutMs`, however long presenting the last step takes first.
+  using std::chrono::milliseconds;
+  const auto due = std::chrono::floor<milliseconds>(std::chrono::steady_clock::now()) +
+                   milliseconds(std::min<uint32_t>(timeoutMs, INT32_MAX));
   Present(false);
-  int wait = static_cast<int>(std::min<uint32_t>(timeoutMs, INT32_MAX));
+  const auto left = std::chrono::ceil<milliseconds>(due - std::chrono::steady_clock::now());
+  int wait = static_cast<int>(std::clamp<int64_t>(left.count(), 0, INT32_MAX));
   // A change waiting for its frame cuts the sleep short, so that it is shown in time.
   if (dirty_) wait = std::min(wait, MsUntilNextFrame());
   Block(wait);

@@ -87,6 +87,7 @@ class QtPlatform : public Window, public Pointer, public Clock, public Dialogs {
 
   bool dirty_ = false;
   QElapsedTimer sincePresent_;
+  QElapsedTimer sinceToolkit_;  // since PumpEvents last let Qt deliver; invalid before the first
   QTimer wakeUp_;
 
   int32_t displayCount_ = 0;
