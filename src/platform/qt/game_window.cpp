@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMenuBar>
@@ -121,6 +122,13 @@ bool GameWindow::eventFilter(QObject* watched, QEvent* event) {
   // Qt's own keyboard mode of the bar (entered with Alt) hands the keyboard back by itself. After
   // F10 the bar merely holds the focus, so leaving it is done here, or Escape would never again
   // reach the game.
+  if (watched == menuBar() && !menuByF10_ && event->type() == QEvent::FocusIn &&
+      static_cast<QFocusEvent*>(event)->reason() == Qt::MenuBarFocusReason) {
+    // Qt's keyboard mode makes the first item current but, in the Fusion style, draws no
+    // highlight until the item is "open"; an item without a menu opens nothing, so this only
+    // shows the highlight that F10 shows.
+    if (QAction* current = menuBar()->activeAction()) menuBar()->setActiveAction(current);
+  }
   if (watched != menuBar() || !menuByF10_) return QMainWindow::eventFilter(watched, event);
   if (event->type() == QEvent::FocusOut) menuByF10_ = false;
   if (event->type() != QEvent::KeyPress) return QMainWindow::eventFilter(watched, event);
