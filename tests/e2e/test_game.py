@@ -78,6 +78,22 @@ class RunTest(unittest.TestCase):
             s.xdotool("click", "1")
             self.assertEqual(s.wait_exit(), 0)
 
+    def test_pointer_is_held_again_when_the_window_is_back_on_the_screen(self):
+        # A window manager unmaps the window when it is minimised or its desktop is left; the X
+        # server then drops the grab without a word to the game.
+        with session("unmapped") as s:
+            s.start_run()
+            lane_left, lane_right, row = s.lane()
+            s.xdotool("windowunmap", "--sync", s.window)
+            self.assertTrue(s.pointer_is_free())
+            s.xdotool("windowmap", "--sync", s.window)
+            wait_for("the pointer on the lane again", lambda: s.pointer()[1] == row, timeout=5)
+            for target in [(0, 0), (SCREEN[0] - 1, SCREEN[1] - 1)]:
+                x, y = s.move_pointer(*target)
+                self.assertEqual(y, row, target)
+                self.assertTrue(lane_left <= x <= lane_right, (target, x))
+            self.assertFalse(s.x.cursor_visible())
+
     def test_menu_bar_is_reached_from_the_keyboard_during_a_run(self):
         for keys in (["F10", "Right", "Return"], ["alt", "Right", "Return"]):
             with self.subTest(keys=keys), session("menu-keys") as s:

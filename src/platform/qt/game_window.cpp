@@ -8,6 +8,8 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShowEvent>
+#include <QWindow>
 
 #include "platform/qt/window_icon.h"
 
@@ -118,7 +120,24 @@ void GameWindow::EnterMenuBar() {
   menuByF10_ = true;
 }
 
+void GameWindow::showEvent(QShowEvent* event) {
+  // The native window exists from the first show on; only it hears of being mapped and unmapped.
+  if (!watchingExposure_ && windowHandle() != nullptr) {
+    windowHandle()->installEventFilter(this);
+    watchingExposure_ = true;
+  }
+  QMainWindow::showEvent(event);
+}
+
 bool GameWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == windowHandle()) {
+    // Expose events also come for every uncovered part; only a change of state is news.
+    if (event->type() == QEvent::Expose && windowHandle()->isExposed() != exposed_) {
+      exposed_ = !exposed_;
+      if (exposure_) exposure_(exposed_);
+    }
+    return QMainWindow::eventFilter(watched, event);
+  }
   // Qt's own keyboard mode of the bar (entered with Alt) hands the keyboard back by itself. After
   // F10 the bar merely holds the focus, so leaving it is done here, or Escape would never again
   // reach the game.

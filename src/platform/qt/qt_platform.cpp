@@ -78,6 +78,7 @@ QtPlatform::QtPlatform()
   font_.setBold(true);
   // Only whole glyph pixels: the playfield's hit test sees every non-black pixel.
   font_.setStyleStrategy(QFont::NoAntialias);
+  window_->OnExposure([this](bool exposed) { Exposed(exposed); });
   wakeUp_.setSingleShot(true);
   wakeUp_.setTimerType(Qt::PreciseTimer);
   sincePresent_.start();
@@ -141,6 +142,16 @@ void QtPlatform::Confine(int patienceMs) {
                    QPoint(device(clip_->right + 1) - 1, device(clip_->bottom)));
   pointer_.Confine(area, window_->winId(), cursorHidden_, patienceMs);
   sinceGrabAttempt_.restart();
+}
+
+void QtPlatform::Exposed(bool exposed) {
+  if (!clip_ || !pointer_.available()) return;
+  if (!exposed) {
+    // The X server drops a grab whose window stops being viewable, and says nothing of it.
+    pointer_.Release();
+  } else if (!pointer_.confined()) {
+    Confine(0);  // PumpEvents tries again while another client still holds the pointer
+  }
 }
 
 int32_t QtPlatform::ShowCursor(bool show) {
@@ -252,9 +263,11 @@ void QtPlatform::PumpEvents() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     sinceToolkit_.start();
   }
-  if (clip_ && !pointer_.confined() && pointer_.available() &&
+  // The window system refused earlier; it may allow it now. Not while the window cannot be seen:
+  // each try puts the pointer on the lane, and the player has gone elsewhere.
+  if (clip_ && !pointer_.confined() && pointer_.available() && window_->exposed() &&
       sinceGrabAttempt_.elapsed() >= kGrabRetryMs)
-    Confine(0);  // the window system refused earlier; it may allow it now
+    Confine(0);
   queue_.RunPending();
   if (sincePresent_.elapsed() >= kOverdueMs) Present(false);
 }

@@ -75,6 +75,8 @@ class QtPlatform : public Window, public Pointer, public Clock, public Dialogs {
   QPoint ClientOrigin() const;
   QRect ScreenRect() const;
   void Confine(int patienceMs);
+  // Takes the X11 grab back when the window is viewable again during a hold.
+  void Exposed(bool exposed);
   void ApplyCursor();
 
   OwnedSurface visible_;
