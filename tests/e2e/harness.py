@@ -156,9 +156,12 @@ class XDisplay:
 class Session:
     """One X server and one game in it, both gone when the session ends."""
 
-    def __init__(self, name="session", binary=None, data_home=None):
-        """data_home: a data folder that outlives the session, for a game started again."""
+    def __init__(self, name="session", binary=None, data_home=None, window_manager=False):
+        """data_home: a data folder that outlives the session, for a game started again;
+        window_manager: frame the windows with openbox, as on a player's desktop."""
         self.name = name
+        self.window_manager = window_manager
+        self.wm = None
         self.binary = binary or BINARY
         self.temp = tempfile.mkdtemp(prefix="drovik-e2e-")
         self.data_home = data_home or os.path.join(self.temp, "data")
@@ -183,6 +186,9 @@ class Session:
             self.game.wait()
         if self.log:
             self.log.close()
+        if self.wm:
+            self.wm.kill()
+            self.wm.wait()
         if self.x:  # before the server goes, or Xlib ends this process
             self.x.close()
         if self.xvfb:
@@ -212,6 +218,11 @@ class Session:
         self.env.update(DISPLAY=self.display, XDG_DATA_HOME=self.data_home,
                         XDG_RUNTIME_DIR=runtime)
         self.x = XDisplay(self.display)
+        if self.window_manager:
+            self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            wait_for("the window manager", lambda: "window id" in self.run(
+                "xprop", "-root", "_NET_SUPPORTING_WM_CHECK"))
 
     def start_game(self):
         """Starts the game and waits for its window; gives the seconds until it showed."""
@@ -344,8 +355,8 @@ class Session:
 
 
 @contextlib.contextmanager
-def session(name, binary=None, data_home=None):
-    with Session(name, binary, data_home) as s:
+def session(name, binary=None, data_home=None, window_manager=False):
+    with Session(name, binary, data_home, window_manager) as s:
         try:
             yield s
         except BaseException:

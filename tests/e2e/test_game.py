@@ -1,6 +1,7 @@
 """The built game in a real X server: what a player does and sees."""
 
 import os
+import shutil
 import signal
 import subprocess
 import unittest
@@ -106,6 +107,33 @@ class RunTest(unittest.TestCase):
                 s.key("Return")
                 wait_for("the score list to close", lambda: not s.find_window("^Score list$"))
                 self.assertEqual(s.pointer()[1], row, "the run goes on, the pointer still held")
+
+
+@unittest.skipUnless(shutil.which("openbox"), "openbox is not installed")
+class WindowManagerTest(unittest.TestCase):
+    """Under a window manager, as players have one."""
+
+    def test_pointer_is_held_again_after_minimising_or_leaving_the_desktop(self):
+        ways = {
+            "minimised and restored": (("windowminimize", "--sync"), ("windowactivate", "--sync")),
+            "desktop left and come back to": (("set_desktop", 1), ("set_desktop", 0)),
+        }
+        for name, (away, back) in ways.items():
+            with self.subTest(name), session("wm-" + name.split()[0], window_manager=True) as s:
+                s.move_pointer(*s.menu_item_at(0))
+                s.xdotool("click", "1")
+                # The frame moves the lane; the row the pointer is held on is measured.
+                row = wait_for("the pointer held", lambda: s.move_pointer(0, 0)[1] or None)
+                s.xdotool(*away, *([s.window] if away[0].startswith("window") else []))
+                wait_for("the pointer let go", lambda: s.move_pointer(0, 0) == (0, 0), timeout=5)
+                s.xdotool(*back, *([s.window] if back[0].startswith("window") else []))
+                wait_for("the pointer held again", lambda: s.move_pointer(0, 0)[1] == row,
+                         timeout=5)
+                x, y = s.move_pointer(SCREEN[0] - 1, SCREEN[1] - 1)
+                self.assertEqual(y, row)
+                self.assertLess(x, SCREEN[0] - 1)
+                self.assertFalse(s.x.cursor_visible())
+                s.screenshot("held-again")
 
 
 class ExitTest(unittest.TestCase):
