@@ -1,6 +1,7 @@
 """The built game in a real X server: what a player does and sees."""
 
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -112,6 +113,22 @@ class RunTest(unittest.TestCase):
 @unittest.skipUnless(shutil.which("openbox"), "openbox is not installed")
 class WindowManagerTest(unittest.TestCase):
     """Under a window manager, as players have one."""
+
+    def test_framed_window_is_centred(self):
+        with session("wm-centred", window_manager=True) as s:
+            s.wait_for_title()
+            extents = s.run("xprop", "-id", s.window, "_NET_FRAME_EXTENTS")
+            left, right, top, bottom = map(int, re.findall(r"\d+", extents.split("=")[1]))
+            self.assertGreater(top, 0, "openbox draws a title above the window")
+            x, y, width, height = s.window_rect()
+            outer = (x - left, y - top, width + left + right, height + top + bottom)
+            self.assertLessEqual(abs(2 * outer[0] + outer[2] - SCREEN[0]), 2, outer)
+            self.assertLessEqual(abs(2 * outer[1] + outer[3] - SCREEN[1]), 2, outer)
+            # A run measures the outer top as the centring did: the frame's.
+            s.move_pointer(*s.menu_item_at(0))
+            s.xdotool("click", "1")
+            row = wait_for("the pointer held", lambda: s.move_pointer(0, 0)[1] or None)
+            self.assertEqual(row, outer[1] + FIELD[1] - 40)
 
     def test_pointer_is_held_again_after_minimising_or_leaving_the_desktop(self):
         ways = {

@@ -17,6 +17,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/qt/frame_extents.h"
+
 namespace drovik::qt {
 
 namespace {
@@ -182,9 +184,17 @@ QRect QtPlatform::ScreenRect() const {
   return QGuiApplication::primaryScreen()->geometry();
 }
 
+QRect QtPlatform::FrameRect() {
+  if (window_->isVisible()) return window_->frameGeometry();
+  // Not framed yet: measured by the frame the window manager says it will draw, so that the
+  // window is placed by the same outer edges that are measured once it is on the screen.
+  if (!expectedFrame_) expectedFrame_ = RequestFrameExtents().value_or(QMargins());
+  return window_->geometry().marginsAdded(*expectedFrame_);
+}
+
 WindowGeometry QtPlatform::Geometry() {
   const QPoint origin = ClientOrigin();
-  const QRect frame = window_->frameGeometry();
+  const QRect frame = FrameRect();
   const QRect screen = ScreenRect();
   const int32_t width = window_->field().width();
   const int32_t height = window_->field().height();
@@ -211,7 +221,7 @@ WindowGeometry QtPlatform::Geometry() {
 
 void QtPlatform::MoveWindow(int32_t outerLeftTwips, int32_t outerTopTwips) {
   // Qt places the frame; the game means the client to stand one border width inside the left.
-  const int frameLeft = ClientOrigin().x() - window_->frameGeometry().left();
+  const int frameLeft = ClientOrigin().x() - FrameRect().left();
   const auto pixels = [](int32_t twips) {
     return static_cast<int>(std::lround(static_cast<double>(twips) / kTwipsPerPixel));
   };

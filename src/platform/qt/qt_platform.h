@@ -74,6 +74,8 @@ class QtPlatform : public Window, public Pointer, public Clock, public Dialogs {
   int MsUntilNextFrame() const;
   QPoint ClientOrigin() const;
   QRect ScreenRect() const;
+  // The window's outer rectangle in the window manager's frame, also before it is framed.
+  QRect FrameRect();
   void Confine(int patienceMs);
   // Takes the X11 grab back when the window is viewable again during a hold.
   void Exposed(bool exposed);
@@ -94,7 +96,8 @@ class QtPlatform : public Window, public Pointer, public Clock, public Dialogs {
 
   int32_t displayCount_ = 0;
   bool cursorHidden_ = false;
-  std::optional<Rect32> clip_;  // in force while narrower than the screen
+  std::optional<QMargins> expectedFrame_;  // asked for once, before the window is first shown
+  std::optional<Rect32> clip_;             // in force while narrower than the screen
   QElapsedTimer sinceGrabAttempt_;
 
   QFont font_;
