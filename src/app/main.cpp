@@ -8,6 +8,7 @@
 
 #include "app/replay_viewer.h"
 #include "game/recorded_game.h"
+#include "platform/qt/platform_plugin.h"
 #include "platform/qt/qt_platform.h"
 
 namespace {
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
                stderr);
     return 1;
   }
+  drovik::qt::ChoosePlatformPlugin();
   drovik::qt::QtPlatform::PrepareApplication();
   QApplication app(argc, argv);
   // Lets the desktop match the window to the installed desktop entry and its icon (on Wayland,

@@ -156,12 +156,16 @@ class XDisplay:
 class Session:
     """One X server and one game in it, both gone when the session ends."""
 
-    def __init__(self, name="session", binary=None, data_home=None, args=(), as_user=None):
+    def __init__(self, name="session", binary=None, data_home=None, args=(), as_user=None,
+                 window_manager=False):
         """data_home: a data folder that outlives the session, for a game started again;
         args: the game's command line after its name; as_user: a user id to run the game as,
-        when root runs the tests."""
+        when root runs the tests; window_manager: frame the windows with openbox, as on a
+        player's desktop."""
         self.name = name
         self.as_user = as_user
+        self.window_manager = window_manager
+        self.wm = None
         self.binary = binary or BINARY
         self.args = list(args)
         self.temp = tempfile.mkdtemp(prefix="drovik-e2e-")
@@ -187,6 +191,9 @@ class Session:
             self.game.wait()
         if self.log:
             self.log.close()
+        if self.wm:
+            self.wm.kill()
+            self.wm.wait()
         if self.x:  # before the server goes, or Xlib ends this process
             self.x.close()
         if self.xvfb:
@@ -216,6 +223,11 @@ class Session:
         self.env.update(DISPLAY=self.display, XDG_DATA_HOME=self.data_home,
                         XDG_RUNTIME_DIR=runtime)
         self.x = XDisplay(self.display)
+        if self.window_manager:
+            self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            wait_for("the window manager", lambda: "window id" in self.run(
+                "xprop", "-root", "_NET_SUPPORTING_WM_CHECK"))
 
     def start_game(self):
         """Starts the game and waits for its window; gives the seconds until it showed."""
@@ -355,8 +367,8 @@ class Session:
 
 
 @contextlib.contextmanager
-def session(name, binary=None, data_home=None, args=(), as_user=None):
-    with Session(name, binary, data_home, args, as_user) as s:
+def session(name, binary=None, data_home=None, args=(), as_user=None, window_manager=False):
+    with Session(name, binary, data_home, args, as_user, window_manager) as s:
         try:
             yield s
         except BaseException:

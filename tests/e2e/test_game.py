@@ -1,6 +1,8 @@
 """The built game in a real X server: what a player does and sees."""
 
 import os
+import re
+import shutil
 import signal
 import subprocess
 import unittest
@@ -78,6 +80,22 @@ class RunTest(unittest.TestCase):
             s.xdotool("click", "1")
             self.assertEqual(s.wait_exit(), 0)
 
+    def test_pointer_is_held_again_when_the_window_is_back_on_the_screen(self):
+        # A window manager unmaps the window when it is minimised or its desktop is left; the X
+        # server then drops the grab without a word to the game.
+        with session("unmapped") as s:
+            s.start_run()
+            lane_left, lane_right, row = s.lane()
+            s.xdotool("windowunmap", "--sync", s.window)
+            self.assertTrue(s.pointer_is_free())
+            s.xdotool("windowmap", "--sync", s.window)
+            wait_for("the pointer on the lane again", lambda: s.pointer()[1] == row, timeout=5)
+            for target in [(0, 0), (SCREEN[0] - 1, SCREEN[1] - 1)]:
+                x, y = s.move_pointer(*target)
+                self.assertEqual(y, row, target)
+                self.assertTrue(lane_left <= x <= lane_right, (target, x))
+            self.assertFalse(s.x.cursor_visible())
+
     def test_menu_bar_is_reached_from_the_keyboard_during_a_run(self):
         for keys in (["F10", "Right", "Return"], ["alt", "Right", "Return"]):
             with self.subTest(keys=keys), session("menu-keys") as s:
@@ -90,6 +108,49 @@ class RunTest(unittest.TestCase):
                 s.key("Return")
                 wait_for("the score list to close", lambda: not s.find_window("^Score list$"))
                 self.assertEqual(s.pointer()[1], row, "the run goes on, the pointer still held")
+
+
+@unittest.skipUnless(shutil.which("openbox"), "openbox is not installed")
+class WindowManagerTest(unittest.TestCase):
+    """Under a window manager, as players have one."""
+
+    def test_framed_window_is_centred(self):
+        with session("wm-centred", window_manager=True) as s:
+            s.wait_for_title()
+            extents = s.run("xprop", "-id", s.window, "_NET_FRAME_EXTENTS")
+            left, right, top, bottom = map(int, re.findall(r"\d+", extents.split("=")[1]))
+            self.assertGreater(top, 0, "openbox draws a title above the window")
+            x, y, width, height = s.window_rect()
+            outer = (x - left, y - top, width + left + right, height + top + bottom)
+            self.assertLessEqual(abs(2 * outer[0] + outer[2] - SCREEN[0]), 2, outer)
+            self.assertLessEqual(abs(2 * outer[1] + outer[3] - SCREEN[1]), 2, outer)
+            # A run measures the outer top as the centring did: the frame's.
+            s.move_pointer(*s.menu_item_at(0))
+            s.xdotool("click", "1")
+            row = wait_for("the pointer held", lambda: s.move_pointer(0, 0)[1] or None)
+            self.assertEqual(row, outer[1] + FIELD[1] - 40)
+
+    def test_pointer_is_held_again_after_minimising_or_leaving_the_desktop(self):
+        ways = {
+            "minimised and restored": (("windowminimize", "--sync"), ("windowactivate", "--sync")),
+            "desktop left and come back to": (("set_desktop", 1), ("set_desktop", 0)),
+        }
+        for name, (away, back) in ways.items():
+            with self.subTest(name), session("wm-" + name.split()[0], window_manager=True) as s:
+                s.move_pointer(*s.menu_item_at(0))
+                s.xdotool("click", "1")
+                # The frame moves the lane; the row the pointer is held on is measured.
+                row = wait_for("the pointer held", lambda: s.move_pointer(0, 0)[1] or None)
+                s.xdotool(*away, *([s.window] if away[0].startswith("window") else []))
+                wait_for("the pointer let go", lambda: s.move_pointer(0, 0) == (0, 0), timeout=5)
+                s.xdotool(*back, *([s.window] if back[0].startswith("window") else []))
+                wait_for("the pointer held again", lambda: s.move_pointer(0, 0)[1] == row,
+                         timeout=5)
+                x, y = s.move_pointer(SCREEN[0] - 1, SCREEN[1] - 1)
+                self.assertEqual(y, row)
+                self.assertLess(x, SCREEN[0] - 1)
+                self.assertFalse(s.x.cursor_visible())
+                s.screenshot("held-again")
 
 
 class ExitTest(unittest.TestCase):

@@ -117,6 +117,24 @@ TEST_F(ShownWindowTest, MenuBarIsReachableFromTheKeyboardAndGivesTheKeyboardBack
   }
 }
 
+// The bar looks the same however it was reached: the first item highlighted.
+TEST_F(ShownWindowTest, AltHighlightsTheFirstItemOfTheBarAsF10Does) {
+  QMenuBar& bar = *platform.window().menuBar();
+  const QImage atRest = bar.grab().toImage();
+  const auto reachedBy = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    const QImage shown = bar.grab().toImage();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    platform.PumpEvents();
+    return shown;
+  };
+  const QImage byF10 = reachedBy(Qt::Key_F10, Qt::NoModifier);
+  const QImage byAlt = reachedBy(Qt::Key_Alt, Qt::AltModifier);
+  EXPECT_NE(byF10, atRest);
+  EXPECT_EQ(byAlt, byF10);
+  EXPECT_EQ(bar.grab().toImage(), atRest);
+}
+
 TEST_F(ShownWindowTest, PointerPositionsStayInTheClipRectangleUntilItCoversTheScreen) {
   const WindowGeometry g = platform.Geometry();
   const Rect32 lane = LaneFor(g, 450, 300);

@@ -34,6 +34,28 @@ TEST_F(QtPlatformTest, WindowHasItsCaptionAFixedClientAndFourPlainItemsOnTheBar)
   EXPECT_GE(g.outerWidth, 6828);  // the game refuses to start below this
 }
 
+// The pointer's grab is taken back when the window can be seen again, so each change of state
+// must be reported once, and a repaint of a window already on the screen is no change.
+TEST_F(QtPlatformTest, WindowReportsEachTimeItComesOnAndGoesOffTheScreen) {
+  qt::GameWindow& window = platform.window();
+  std::vector<bool> reported;
+  window.OnExposure([&](bool exposed) { reported.push_back(exposed); });
+  const auto settle = [&](bool exposed) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.exposed() == exposed; }));
+    QCoreApplication::processEvents();
+  };
+  window.show();
+  settle(true);
+  window.update();
+  window.field().repaint();
+  settle(true);
+  window.hide();
+  settle(false);
+  window.show();
+  settle(true);
+  EXPECT_EQ(reported, (std::vector<bool>{true, false, true}));
+}
+
 // The lane is worked out from the outer corner and must land on the playfield, one border in
 // from the left and one border plus the playfield above the outer bottom.
 TEST_F(QtPlatformTest, MovedWindowReportsTheOuterCornerItWasGivenAroundItsClient) {

@@ -2,11 +2,14 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShowEvent>
+#include <QWindow>
 
 #include "platform/qt/window_icon.h"
 
@@ -51,11 +54,7 @@ int16_t ShiftState(Qt::KeyboardModifiers modifiers) {
 }
 
 FieldView::FieldView(const Surface& surface, EventSink sink, QWidget* parent)
-    : QWidget(parent),
-      // The image shares the surface's memory, so presenting never copies the playfield first.
-      image_(reinterpret_cast<uchar*>(surface.pixels), surface.width, surface.height,
-             static_cast<qsizetype>(surface.stride) * 4, QImage::Format_RGB32),
-      sink_(std::move(sink)) {
+    : QWidget(parent), frame_(surface), sink_(std::move(sink)) {
   setFixedSize(surface.width, surface.height);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);
@@ -73,7 +72,7 @@ void FieldView::paintEvent(QPaintEvent*) {
   // The device pixel ratio is whole, so each surface pixel becomes a square block of device
   // pixels; smoothing would blur the one-pixel lane and the marks.
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  painter.drawImage(rect(), image_);
+  painter.drawImage(rect(), frame_.Update());
   // The game hears of the window system's paints, not of its own presenting.
   if (!painted_ || !presenting_) sink_(Painted{});
   painted_ = true;
@@ -121,10 +120,34 @@ void GameWindow::EnterMenuBar() {
   menuByF10_ = true;
 }
 
+void GameWindow::showEvent(QShowEvent* event) {
+  // The native window exists from the first show on; only it hears of being mapped and unmapped.
+  if (!watchingExposure_ && windowHandle() != nullptr) {
+    windowHandle()->installEventFilter(this);
+    watchingExposure_ = true;
+  }
+  QMainWindow::showEvent(event);
+}
+
 bool GameWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == windowHandle()) {
+    // Expose events also come for every uncovered part; only a change of state is news.
+    if (event->type() == QEvent::Expose && windowHandle()->isExposed() != exposed_) {
+      exposed_ = !exposed_;
+      if (exposure_) exposure_(exposed_);
+    }
+    return QMainWindow::eventFilter(watched, event);
+  }
   // Qt's own keyboard mode of the bar (entered with Alt) hands the keyboard back by itself. After
   // F10 the bar merely holds the focus, so leaving it is done here, or Escape would never again
   // reach the game.
+  if (watched == menuBar() && !menuByF10_ && event->type() == QEvent::FocusIn &&
+      static_cast<QFocusEvent*>(event)->reason() == Qt::MenuBarFocusReason) {
+    // Qt's keyboard mode makes the first item current but, in the Fusion style, draws no
+    // highlight until the item is "open"; an item without a menu opens nothing, so this only
+    // shows the highlight that F10 shows.
+    if (QAction* current = menuBar()->activeAction()) menuBar()->setActiveAction(current);
+  }
   if (watched != menuBar() || !menuByF10_) return QMainWindow::eventFilter(watched, event);
   if (event->type() == QEvent::FocusOut) menuByF10_ = false;
   if (event->type() != QEvent::KeyPress) return QMainWindow::eventFilter(watched, event);

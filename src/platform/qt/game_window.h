@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "platform/events.h"
+#include "platform/qt/opaque_frame.h"
 #include "platform/surface.h"
 
 class QAction;
@@ -36,7 +37,7 @@ class FieldView : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
 
  private:
-  QImage image_;
+  OpaqueFrame frame_;
   EventSink sink_;
   bool painted_ = false;
   bool presenting_ = false;
@@ -49,17 +50,25 @@ class GameWindow : public QMainWindow {
   QAction& action(MenuCommand command) { return *actions_[static_cast<size_t>(command)]; }
   // Highlights the first menu item and hands the keyboard to the menu bar.
   void EnterMenuBar();
+  // Called whenever the window becomes viewable on the screen or stops being so (minimised,
+  // on another desktop, unmapped), with whether it now is.
+  void OnExposure(std::function<void(bool exposed)> handler) { exposure_ = std::move(handler); }
+  bool exposed() const { return exposed_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   EventSink sink_;
   FieldView* field_;
   std::array<QAction*, kMenuBar.size()> actions_{};
   bool menuByF10_ = false;
+  std::function<void(bool)> exposure_;
+  bool watchingExposure_ = false;
+  bool exposed_ = false;
 };
 
 }  // namespace drovik::qt

@@ -17,6 +17,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/qt/frame_extents.h"
+
 namespace drovik::qt {
 
 namespace {
@@ -28,6 +30,11 @@ constexpr int32_t kTwipsPerPixel = 15;
 // actually draws: the window's size rules are stated for such a border.
 constexpr int32_t kBorderPx = 3;
 constexpr int kFrameMs = 16;
+// A pump that is not followed by a wait presents only when nothing has been shown for this long:
+// a play step draws in many pumps and is shown once, when the loop next waits, in the same
+// wake-up; only a loop starved of waits (a machine too slow for the step rate) needs this.
+constexpr int kOverdueMs = 3 * kFrameMs;
+constexpr qint64 kToolkitPollNs = 1'000'000;
 constexpr int kGrabPatienceMs = 500;
 constexpr int kGrabRetryMs = 250;
 
@@ -73,6 +80,7 @@ QtPlatform::QtPlatform()
   font_.setBold(true);
   // Only whole glyph pixels: the playfield's hit test sees every non-black pixel.
   font_.setStyleStrategy(QFont::NoAntialias);
+  window_->OnExposure([this](bool exposed) { Exposed(exposed); });
   wakeUp_.setSingleShot(true);
   wakeUp_.setTimerType(Qt::PreciseTimer);
   sincePresent_.start();
@@ -87,6 +95,7 @@ void QtPlatform::ReleasePointer() {
   clip_.reset();
   queue_.FreePointer();
   pointer_.Release();
+  waylandPointer_.Release();
   displayCount_ = std::max(displayCount_, 0);
   ApplyCursor();
 }
@@ -111,6 +120,7 @@ void QtPlatform::ClipCursor(const Rect32& rect) {
     clip_.reset();
     queue_.FreePointer();
     pointer_.Release();
+    waylandPointer_.Release();
     return;
   }
   clip_ = rect;
@@ -120,6 +130,12 @@ void QtPlatform::ClipCursor(const Rect32& rect) {
 }
 
 void QtPlatform::Confine(int patienceMs) {
+  if (clip_ && waylandPointer_.available()) {
+    const QRect lane(QPoint(clip_->left, clip_->top), QPoint(clip_->right, clip_->bottom));
+    waylandPointer_.Confine(window_->windowHandle(),
+                            lane.translated(-window_->mapToGlobal(QPoint(0, 0))));
+    return;
+  }
   if (!clip_ || !pointer_.available()) return;
   const qreal ratio = window_->devicePixelRatioF();
   const auto device = [ratio](int32_t v) { return static_cast<int>(std::lround(v * ratio)); };
@@ -128,6 +144,16 @@ void QtPlatform::Confine(int patienceMs) {
                    QPoint(device(clip_->right + 1) - 1, device(clip_->bottom)));
   pointer_.Confine(area, window_->winId(), cursorHidden_, patienceMs);
   sinceGrabAttempt_.restart();
+}
+
+void QtPlatform::Exposed(bool exposed) {
+  if (!clip_ || !pointer_.available()) return;
+  if (!exposed) {
+    // The X server drops a grab whose window stops being viewable, and says nothing of it.
+    pointer_.Release();
+  } else if (!pointer_.confined()) {
+    Confine(0);  // PumpEvents tries again while another client still holds the pointer
+  }
 }
 
 int32_t QtPlatform::ShowCursor(bool show) {
@@ -158,9 +184,17 @@ QRect QtPlatform::ScreenRect() const {
   return QGuiApplication::primaryScreen()->geometry();
 }
 
+QRect QtPlatform::FrameRect() {
+  if (window_->isVisible()) return window_->frameGeometry();
+  // Not framed yet: measured by the frame the window manager says it will draw, so that the
+  // window is placed by the same outer edges that are measured once it is on the screen.
+  if (!expectedFrame_) expectedFrame_ = RequestFrameExtents().value_or(QMargins());
+  return window_->geometry().marginsAdded(*expectedFrame_);
+}
+
 WindowGeometry QtPlatform::Geometry() {
   const QPoint origin = ClientOrigin();
-  const QRect frame = window_->frameGeometry();
+  const QRect frame = FrameRect();
   const QRect screen = ScreenRect();
   const int32_t width = window_->field().width();
   const int32_t height = window_->field().height();
@@ -187,7 +221,7 @@ WindowGeometry QtPlatform::Geometry() {
 
 void QtPlatform::MoveWindow(int32_t outerLeftTwips, int32_t outerTopTwips) {
   // Qt places the frame; the game means the client to stand one border width inside the left.
-  const int frameLeft = ClientOrigin().x() - window_->frameGeometry().left();
+  const int frameLeft = ClientOrigin().x() - FrameRect().left();
   const auto pixels = [](int32_t twips) {
     return static_cast<int>(std::lround(static_cast<double>(twips) / kTwipsPerPixel));
   };
@@ -233,12 +267,19 @@ int32_t QtPlatform::LineHeight() {
 // --- events and waiting ---
 
 void QtPlatform::PumpEvents() {
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
-  if (clip_ && !pointer_.confined() && pointer_.available() &&
+  // A play step pumps dozens of times within a millisecond; asking the toolkit every time costs
+  // a poll of its connection each. What comes in meanwhile waits a millisecond at most.
+  if (!sinceToolkit_.isValid() || sinceToolkit_.nsecsElapsed() >= kToolkitPollNs) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    sinceToolkit_.start();
+  }
+  // The window system refused earlier; it may allow it now. Not while the window cannot be seen:
+  // each try puts the pointer on the lane, and the player has gone elsewhere.
+  if (clip_ && !pointer_.confined() && pointer_.available() && window_->exposed() &&
       sinceGrabAttempt_.elapsed() >= kGrabRetryMs)
-    Confine(0);  // the window system refused earlier; it may allow it now
+    Confine(0);
   queue_.RunPending();
-  Present(false);
+  if (sincePresent_.elapsed() >= kOverdueMs) Present(false);
 }
 
 int QtPlatform::MsUntilNextFrame() const {
@@ -260,8 +301,14 @@ void QtPlatform::Block(int timeoutMs) {
 }
 
 void QtPlatform::WaitForEvents(uint32_t timeoutMs) {
+  // The caller counts the timeout in whole ticks: the wait ends when the tick count has gone on
+  // by `timeoutMs`, however long presenting the last step takes first.
+  using std::chrono::milliseconds;
+  const auto due = std::chrono::floor<milliseconds>(std::chrono::steady_clock::now()) +
+                   milliseconds(std::min<uint32_t>(timeoutMs, INT32_MAX));
   Present(false);
-  int wait = static_cast<int>(std::min<uint32_t>(timeoutMs, INT32_MAX));
+  const auto left = std::chrono::ceil<milliseconds>(due - std::chrono::steady_clock::now());
+  int wait = static_cast<int>(std::clamp<int64_t>(left.count(), 0, INT32_MAX));
   // A change waiting for its frame cuts the sleep short, so that it is shown in time.
   if (dirty_) wait = std::min(wait, MsUntilNextFrame());
   Block(wait);

@@ -15,6 +15,7 @@
 #include "platform/posix/posix_file_store.h"
 #include "platform/qt/game_window.h"
 #include "platform/qt/pointer_confinement.h"
+#include "platform/qt/wayland_pointer.h"
 
 namespace drovik::qt {
 
@@ -73,23 +74,30 @@ class QtPlatform : public Window, public Pointer, public Clock, public Dialogs {
   int MsUntilNextFrame() const;
   QPoint ClientOrigin() const;
   QRect ScreenRect() const;
+  // The window's outer rectangle in the window manager's frame, also before it is framed.
+  QRect FrameRect();
   void Confine(int patienceMs);
+  // Takes the X11 grab back when the window is viewable again during a hold.
+  void Exposed(bool exposed);
   void ApplyCursor();
 
   OwnedSurface visible_;
   OwnedSurface persistent_;
   std::unique_ptr<GameWindow> window_;
   PointerConfinement pointer_;
+  WaylandPointer waylandPointer_;
   EventQueue queue_;
   PosixFileStore files_{UserDataFolder()};
 
   bool dirty_ = false;
   QElapsedTimer sincePresent_;
+  QElapsedTimer sinceToolkit_;  // since PumpEvents last let Qt deliver; invalid before the first
   QTimer wakeUp_;
 
   int32_t displayCount_ = 0;
   bool cursorHidden_ = false;
-  std::optional<Rect32> clip_;  // in force while narrower than the screen
+  std::optional<QMargins> expectedFrame_;  // asked for once, before the window is first shown
+  std::optional<Rect32> clip_;             // in force while narrower than the screen
   QElapsedTimer sinceGrabAttempt_;
 
   QFont font_;

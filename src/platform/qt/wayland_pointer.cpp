@@ -1,0 +1,129 @@
+#include "platform/qt/wayland_pointer.h"
+
+#include <qpa/qplatformnativeinterface.h>
+#include <QGuiApplication>
+#include <QWindow>
+
+#include <wayland-client.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "pointer-constraints-unstable-v1-client-protocol.h"
+
+namespace drovik::qt {
+
+namespace {
+
+void Announce(void* data, wl_registry* registry, uint32_t name, const char* interface,
+              uint32_t version) {
+  static_cast<WaylandPointer*>(data)->Announce(registry, name, interface, version);
+}
+
+void Remove(void*, wl_registry*, uint32_t) {}
+
+constexpr wl_registry_listener kRegistryListener{Announce, Remove};
+
+template <typename T>
+T* Bind(wl_registry* registry, uint32_t name, const wl_interface& interface, uint32_t version) {
+  return static_cast<T*>(wl_registry_bind(registry, name, &interface, version));
+}
+
+}  // namespace
+
+WaylandPointer::WaylandPointer() {
+  if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
+  QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+  if (native != nullptr)
+    display_ = static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display"));
+  if (display_ == nullptr) return;
+  queue_ = wl_display_create_queue(display_);
+  wrapper_ = static_cast<wl_display*>(wl_proxy_create_wrapper(display_));
+  wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapper_), queue_);
+  registry_ = wl_display_get_registry(wrapper_);
+  wl_registry_add_listener(registry_, &kRegistryListener, this);
+  wl_display_roundtrip_queue(display_, queue_);
+  if (constraints_ == nullptr || compositor_ == nullptr || seat_ == nullptr) {
+    std::fputs(
+        "drovik: the Wayland compositor offers no pointer constraints "
+        "(zwp_pointer_constraints_v1), so the pointer is not held; the mark is kept on the "
+        "lane all the same\n",
+        stderr);
+    if (constraints_ != nullptr) zwp_pointer_constraints_v1_destroy(constraints_);
+    constraints_ = nullptr;
+  }
+}
+
+WaylandPointer::~WaylandPointer() {
+  if (display_ == nullptr) return;
+  Release();
+  const bool releasable = seatVersion_ >= WL_SEAT_RELEASE_SINCE_VERSION;
+  if (pointer_ != nullptr) {
+    if (releasable) {
+      wl_pointer_release(pointer_);
+    } else {
+      wl_pointer_destroy(pointer_);
+    }
+  }
+  if (constraints_ != nullptr) zwp_pointer_constraints_v1_destroy(constraints_);
+  if (seat_ != nullptr) {
+    if (releasable) {
+      wl_seat_release(seat_);
+    } else {
+      wl_seat_destroy(seat_);
+    }
+  }
+  if (compositor_ != nullptr) wl_compositor_destroy(compositor_);
+  wl_registry_destroy(registry_);
+  wl_proxy_wrapper_destroy(wrapper_);
+  wl_display_flush(display_);
+  wl_event_queue_destroy(queue_);
+}
+
+void WaylandPointer::Announce(wl_registry* registry, uint32_t name, const char* interface,
+                              uint32_t version) {
+  if (std::strcmp(interface, zwp_pointer_constraints_v1_interface.name) == 0) {
+    constraints_ =
+        Bind<zwp_pointer_constraints_v1>(registry, name, zwp_pointer_constraints_v1_interface, 1);
+  } else if (std::strcmp(interface, wl_compositor_interface.name) == 0) {
+    compositor_ = Bind<wl_compositor>(registry, name, wl_compositor_interface, 1);
+  } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && seat_ == nullptr) {
+    // From version 5 on the seat and pointer have release requests, so nothing of ours
+    // outlives its use on the server.
+    seatVersion_ = std::min<uint32_t>(version, 5);
+    seat_ = Bind<wl_seat>(registry, name, wl_seat_interface, seatVersion_);
+  }
+}
+
+void WaylandPointer::Confine(QWindow* window, const QRect& lane) {
+  if (!available() || window == nullptr || lane.isEmpty()) return;
+  // Only one constraint a surface: asking again while one stands is a protocol error, which
+  // would end the connection.
+  Release();
+  auto* surface = static_cast<wl_surface*>(
+      QGuiApplication::platformNativeInterface()->nativeResourceForWindow("surface", window));
+  if (surface == nullptr) return;
+  // Asked for now, when the seat surely has a pointer: one asked for before would stay inert.
+  if (pointer_ == nullptr) pointer_ = wl_seat_get_pointer(seat_);
+  // The region is in the surface's coordinates, which include decorations Qt draws itself.
+  const QMargins frame = window->frameMargins();
+  wl_region* region = wl_compositor_create_region(compositor_);
+  wl_region_add(region, lane.x() + frame.left(), lane.y() + frame.top(), lane.width(),
+                lane.height());
+  confined_ = zwp_pointer_constraints_v1_confine_pointer(
+      constraints_, surface, pointer_, region, ZWP_POINTER_CONSTRAINTS_V1_LIFETIME_PERSISTENT);
+  wl_region_destroy(region);
+  wl_display_flush(display_);
+}
+
+void WaylandPointer::Release() {
+  if (confined_ == nullptr) return;
+  zwp_confined_pointer_v1_destroy(confined_);
+  confined_ = nullptr;
+  wl_display_flush(display_);
+  // Nothing of ours listens to the confined and unconfined events; they are only let go.
+  wl_display_dispatch_queue_pending(display_, queue_);
+}
+
+}  // namespace drovik::qt

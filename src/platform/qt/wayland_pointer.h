@@ -1,0 +1,53 @@
+// Holds the pointer in a rectangle of the game's window on Qt's Wayland plugin, where there is
+// no grab: the compositor is asked to confine it (zwp_pointer_constraints_v1). Elsewhere, and
+// where the compositor lacks the protocol, it is not available and the game's own clamping is
+// all that holds the mark; the latter is said once on stderr.
+#pragma once
+
+#include <QRect>
+
+#include <cstdint>
+
+class QWindow;
+struct wl_compositor;
+struct wl_display;
+struct wl_event_queue;
+struct wl_pointer;
+struct wl_registry;
+struct wl_seat;
+struct zwp_confined_pointer_v1;
+struct zwp_pointer_constraints_v1;
+
+namespace drovik::qt {
+
+class WaylandPointer {
+ public:
+  WaylandPointer();
+  ~WaylandPointer();
+  WaylandPointer(const WaylandPointer&) = delete;
+  WaylandPointer& operator=(const WaylandPointer&) = delete;
+
+  bool available() const { return constraints_ != nullptr; }
+  // Confines the pointer to `lane` (the window's logical coordinates, its content's top left
+  // at 0, 0) until Release, also across the pointer leaving and entering the window again.
+  void Confine(QWindow* window, const QRect& lane);
+  void Release();
+
+  // Called by the registry's listener.
+  void Announce(wl_registry* registry, uint32_t name, const char* interface, uint32_t version);
+
+ private:
+  wl_display* display_ = nullptr;
+  // Our objects' events go to a queue of our own, so that Qt's dispatching never sees them.
+  wl_event_queue* queue_ = nullptr;
+  wl_display* wrapper_ = nullptr;
+  wl_registry* registry_ = nullptr;
+  wl_compositor* compositor_ = nullptr;
+  wl_seat* seat_ = nullptr;
+  uint32_t seatVersion_ = 0;
+  wl_pointer* pointer_ = nullptr;
+  zwp_pointer_constraints_v1* constraints_ = nullptr;
+  zwp_confined_pointer_v1* confined_ = nullptr;
+};
+
+}  // namespace drovik::qt
