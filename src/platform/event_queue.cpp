@@ -4,18 +4,6 @@
 
 namespace drovik {
 
-namespace {
-
-// Every item has a visitor here, so a new event kind cannot be forgotten.
-template <class... Handlers>
-struct Visit : Handlers... {
-  using Handlers::operator()...;
-};
-template <class... Handlers>
-Visit(Handlers...) -> Visit<Handlers...>;
-
-}  // namespace
-
 void EventQueue::SetMenuEnabled(MenuCommand command, bool enabled) {
   enabled_[static_cast<size_t>(command)] = enabled;
 }

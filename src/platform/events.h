@@ -49,6 +49,14 @@ struct CloseAsked {};
 
 using WindowEvent = std::variant<PointerMoved, KeyPressed, MenuChosen, Painted, CloseAsked>;
 
+// std::visit with one lambda a kind: a new kind of event that is not handled fails to build.
+template <class... Handlers>
+struct Visit : Handlers... {
+  using Handlers::operator()...;
+};
+template <class... Handlers>
+Visit(Handlers...) -> Visit<Handlers...>;
+
 // What the window reports to the game. Handlers may run nested inside PumpEvents.
 class WindowEvents {
  public:

@@ -6,14 +6,6 @@ namespace drovik {
 
 namespace {
 
-// Events are visited per kind, so that a new kind cannot be forgotten.
-template <class... Handlers>
-struct Visit : Handlers... {
-  using Handlers::operator()...;
-};
-template <class... Handlers>
-Visit(Handlers...) -> Visit<Handlers...>;
-
 int32_t FieldSide(int32_t px) {
   return std::clamp(px, 1, kMaxReplayFieldPx);
 }

@@ -122,14 +122,14 @@ TEST_F(ReplayTest, EscapeDuringARunKeepsItsReplayAndAFrameCloseDoesNot) {
 // never taken for the recorded one.
 TEST_F(ReplayTest, AChangedByteIsDamageOrAnotherRunNeverACrash) {
   PlayOneRun();
-  const std::string original = fake.files.at(ReplayPaths()[0]);
+  const std::string pristine = fake.files.at(ReplayPaths()[0]);
   std::vector<size_t> positions;
   constexpr size_t kHead = 160, kSpread = 200;
-  for (size_t at = 0; at < original.size(); at += at < kHead ? 1 : original.size() / kSpread + 1)
+  for (size_t at = 0; at < pristine.size(); at += at < kHead ? 1 : pristine.size() / kSpread + 1)
     positions.push_back(at);
   int damaged = 0, differ = 0, same = 0;
   for (size_t at : positions) {
-    std::string changed = original;
+    std::string changed = pristine;
     changed[at] = static_cast<char>(changed[at] ^ 0x5A);
     const DecodedReplay decoded = DecodeReplay(changed);
     if (!decoded.replay) {

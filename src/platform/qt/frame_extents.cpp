@@ -10,15 +10,11 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/qt/xcb_reply.h"
+
 namespace drovik::qt {
 
 namespace {
-
-struct FreeReply {
-  void operator()(void* reply) const { std::free(reply); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, FreeReply>;
 
 constexpr int kAnswerPatienceMs = 200;
 constexpr int kPollMs = 5;

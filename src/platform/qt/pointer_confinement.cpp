@@ -9,15 +9,11 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/qt/xcb_reply.h"
+
 namespace drovik::qt {
 
 namespace {
-
-struct FreeReply {
-  void operator()(void* reply) const { std::free(reply); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, FreeReply>;
 
 constexpr int kRetryMs = 20;
 constexpr uint16_t kGrabEvents = XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_BUTTON_PRESS |
