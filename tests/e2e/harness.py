@@ -324,8 +324,16 @@ class Session:
 
     def menu_item_at(self, index):
         """The centre of the index-th item on the menu bar, found by its dark caption pixels."""
-        left, top, width, _ = self.window_rect()
-        _, field_top, _, _ = self.field()
+        def drawn_bar():
+            # A window just shown may not have drawn its bar yet, or may still be moving.
+            try:
+                left, top, width, _ = self.window_rect()
+                _, field_top, _, _ = self.field()
+            except (StopIteration, ValueError, AttributeError):
+                return None
+            return (left, top, width, field_top) if field_top > top else None
+
+        left, top, width, field_top = wait_for("the menu bar drawn", drawn_bar)
         bar = self.x.grab(left, top, width, field_top - top)
         middle = top + (field_top - top) // 2
         dark = [x for x in range(left, left + width)
