@@ -23,6 +23,8 @@ import time
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 
+from harness import wait_for
+
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 SITE = pathlib.Path(os.environ.get("DROVIK_WEB_SITE", ROOT / "build-web" / "site"))
 OUT = pathlib.Path(os.environ.get("DROVIK_E2E_OUT", ROOT / "build-web" / "e2e"))
@@ -33,17 +35,6 @@ CHROMIUM_FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic
                   "--no-first-run", "--disable-background-networking",
                   "--disable-component-update", "--disable-sync", "--window-size=900,700"]
 
-
-def wait_for(what, condition, timeout=20.0, interval=0.05):
-    """Polls until condition() gives something true and returns it; fails after timeout."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError(f"timed out waiting for {what}")
-        time.sleep(interval)
 
 
 class _QuietHandler(http.server.SimpleHTTPRequestHandler):

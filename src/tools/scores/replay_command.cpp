@@ -8,21 +8,11 @@
 #include "replay/replay_file.h"
 #include "replay/replay_platform.h"
 #include "tools/scores/output_text.h"
+#include "tools/scores/scores_tool.h"
 
 namespace drovik {
 
 namespace {
-
-constexpr const char* kTool = "drovik-scores";
-
-enum ReplayExit : int {
-  kProved = 0,
-  kDamaged = 2,
-  kNotProved = 3,
-  kUsage = 64,
-  kMissing = 66,
-  kUnreadable = 74,
-};
 
 const char* StatusWord(ReplayedRun::Status status) {
   switch (status) {
@@ -54,12 +44,12 @@ int RunReplayCommand(const std::vector<std::string>& args, std::ostream& out, st
       path = arg;
     } else {
       err << kTool << ": replay takes one FILE and --json, not '" << TerminalText(arg) << "'\n";
-      return kUsage;
+      return kExitUsage;
     }
   }
   if (!path) {
     err << kTool << ": replay needs the FILE to prove\n";
-    return kUsage;
+    return kExitUsage;
   }
   PosixFileStore files(std::nullopt);
   const FileReadResult read = files.ReadFile(*path, kMaxReplayBytes);
@@ -67,13 +57,13 @@ int RunReplayCommand(const std::vector<std::string>& args, std::ostream& out, st
   switch (read.status) {
     case FileReadResult::Status::Missing:
       err << kTool << ": " << shown << ": no such file\n";
-      return kMissing;
+      return kExitNoInput;
     case FileReadResult::Status::Unreadable:
       err << kTool << ": " << shown << ": cannot be read (" << TerminalText(read.why) << ")\n";
-      return kUnreadable;
+      return kExitUnreadable;
     case FileReadResult::Status::TooLarge:
       err << kTool << ": " << shown << ": damaged (far too large for a replay)\n";
-      return kDamaged;
+      return kExitDamaged;
     case FileReadResult::Status::Ok:
       break;
   }
@@ -81,7 +71,7 @@ int RunReplayCommand(const std::vector<std::string>& args, std::ostream& out, st
   if (!decoded.replay || !PlayableField(decoded.replay->input)) {
     err << kTool << ": " << shown << ": damaged ("
         << (decoded.replay ? "its window is of no possible size" : decoded.problem) << ")\n";
-    return kDamaged;
+    return kExitDamaged;
   }
   const ReplayFile& replay = *decoded.replay;
   if (replay.gameVersion != kGameVersion)
@@ -94,7 +84,7 @@ int RunReplayCommand(const std::vector<std::string>& args, std::ostream& out, st
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   if (again.status == ReplayedRun::Status::Damaged) {
     err << kTool << ": " << shown << ": damaged (the game's state at Start cannot be read)\n";
-    return kDamaged;
+    return kExitDamaged;
   }
   const bool proved = again.Proves(replay);
   if (json) {
@@ -123,7 +113,7 @@ int RunReplayCommand(const std::vector<std::string>& args, std::ostream& out, st
                          TerminalText(replay.gameVersion) + "\n"
                    : "NOT proved: the replayed run does not end on the recorded score\n");
   }
-  return proved ? kProved : kNotProved;
+  return proved ? kExitOk : kExitMismatch;
 }
 
 }  // namespace drovik

@@ -16,7 +16,6 @@ namespace drovik {
 
 namespace {
 
-constexpr const char* kTool = "drovik-scores";
 // A final score includes the game-over bonus of 2 and is held in 16 bits.
 constexpr int kLowestFinalScore = 2;
 constexpr int kHighestFinalScore = INT16_MAX;

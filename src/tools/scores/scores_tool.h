@@ -13,7 +13,11 @@ namespace drovik {
 // What the tool takes from the process environment: where the game keeps its data.
 using Environment = DataFolderEnvironment;
 
-// Exit statuses, also listed in the usage text and the manual page.
+// The name the tool's messages begin with.
+inline constexpr const char* kTool = "drovik-scores";
+
+// Exit statuses, also listed in the usage text and the manual page. A replay that does not prove
+// its recorded score exits with kExitMismatch, as an edited score file does.
 enum ScoresExit : int {
   kExitOk = 0,
   kExitNoMatch = 1,
