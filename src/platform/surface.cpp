@@ -51,6 +51,17 @@ void SoftwareBitBlt(Surface& dst, int32_t x, int32_t y, int32_t width, int32_t h
   }
   if (width <= 0 || height <= 0) return;
   const size_t rowBytes = static_cast<size_t>(width) * sizeof(uint32_t);
+  // Whole rows of buffers without padding are one block: one call instead of one a row, which is
+  // most of what a scroll pass costs beyond the bytes it moves. memmove handles the overlap.
+  const bool wholeRows =
+      x == 0 && width == dst.stride && (!copy || (srcX == 0 && width == src.stride));
+  if (wholeRows) {
+    if (copy)
+      std::memmove(&dst.At(0, y), src.Address(0, srcY), rowBytes * height);
+    else
+      std::memset(&dst.At(0, y), 0, rowBytes * height);
+    return;
+  }
   if (!copy) {
     for (int32_t row = 0; row < height; ++row) std::memset(&dst.At(x, y + row), 0, rowBytes);
     return;
