@@ -47,6 +47,20 @@ TEST_F(ShownWindowTest, EventsReachTheGameOnlyFromThePumpInTheOrderTheyCame) {
   EXPECT_TRUE(platform.window().isVisible());  // closing is the game's decision
 }
 
+// The play loop waits for its next step in ticks: with nothing to do, a wait must sleep until the
+// tick count has gone on that far, neither returning at once (a busy loop) nor never.
+TEST_F(ShownWindowTest, AWaitWithNothingToDoSleepsUntilItsTick) {
+  for (const uint32_t timeout : {1u, 7u, 36u}) {
+    const uint32_t start = platform.GetTickCount();
+    int waits = 0;
+    while (platform.GetTickCount() - start < timeout) {
+      platform.WaitForEvents(timeout - (platform.GetTickCount() - start));
+      ++waits;
+    }
+    EXPECT_LE(waits, 3) << "for " << timeout << " ticks";
+  }
+}
+
 TEST_F(ShownWindowTest, ItemDisabledBeforeItsClickIsDispatchedSendsNothing) {
   Trigger(MenuCommand::Start);
   platform.SetMenuEnabled(MenuCommand::Start, false);

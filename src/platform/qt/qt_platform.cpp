@@ -300,6 +300,19 @@ void QtPlatform::Block(int timeoutMs) {
   wakeUp_.stop();
 }
 
+void QtPlatform::BlockUntil(std::chrono::steady_clock::time_point due) {
+  using std::chrono::milliseconds;
+  if (!deadline_.available()) {
+    const auto left = std::chrono::ceil<milliseconds>(due - std::chrono::steady_clock::now());
+    Block(static_cast<int>(std::clamp<int64_t>(left.count(), 0, INT32_MAX)));
+    return;
+  }
+  if (!queue_.empty() || due <= std::chrono::steady_clock::now()) return;
+  deadline_.Arm(due);
+  QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  deadline_.Disarm();
+}
+
 void QtPlatform::WaitForEvents(uint32_t timeoutMs) {
   // The caller counts the timeout in whole ticks: the wait ends when the tick count has gone on
   // by `timeoutMs`, however long presenting the last step takes first.
@@ -307,11 +320,9 @@ void QtPlatform::WaitForEvents(uint32_t timeoutMs) {
   const auto due = std::chrono::floor<milliseconds>(std::chrono::steady_clock::now()) +
                    milliseconds(std::min<uint32_t>(timeoutMs, INT32_MAX));
   Present(false);
-  const auto left = std::chrono::ceil<milliseconds>(due - std::chrono::steady_clock::now());
-  int wait = static_cast<int>(std::clamp<int64_t>(left.count(), 0, INT32_MAX));
   // A change waiting for its frame cuts the sleep short, so that it is shown in time.
-  if (dirty_) wait = std::min(wait, MsUntilNextFrame());
-  Block(wait);
+  const auto frameDue = std::chrono::steady_clock::now() + milliseconds(MsUntilNextFrame());
+  BlockUntil(dirty_ ? std::min<std::chrono::steady_clock::time_point>(due, frameDue) : due);
   Present(false);
 }
 

@@ -7,12 +7,14 @@
 #include <QFont>
 #include <QTimer>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
 #include "platform/event_queue.h"
 #include "platform/platform.h"
 #include "platform/posix/posix_file_store.h"
+#include "platform/qt/deadline_wake.h"
 #include "platform/qt/game_window.h"
 #include "platform/qt/pointer_confinement.h"
 #include "platform/qt/wayland_pointer.h"
@@ -68,6 +70,8 @@ class QtPlatform : public Window, public Pointer, public Clock, public Dialogs {
  private:
   // Blocks in Qt's event loop until a window-system event or `timeoutMs` (-1: no limit).
   void Block(int timeoutMs);
+  // The same until a window-system event or the moment `due`.
+  void BlockUntil(std::chrono::steady_clock::time_point due);
   // Shows the visible surface when it changed and a display frame has passed since the last
   // time; `beforeWait` shortens that to "now" when nothing else would show it for a while.
   void Present(bool beforeWait);
@@ -93,6 +97,7 @@ class QtPlatform : public Window, public Pointer, public Clock, public Dialogs {
   QElapsedTimer sincePresent_;
   QElapsedTimer sinceToolkit_;  // since PumpEvents last let Qt deliver; invalid before the first
   QTimer wakeUp_;
+  DeadlineWake deadline_;
 
   int32_t displayCount_ = 0;
   bool cursorHidden_ = false;
