@@ -68,8 +68,8 @@ std::string KeepReplay(FileStore& files, const ReplayFile& replay,
     if (!why.empty()) return why;
     if (!taken) break;
     if (next - first + 1 == kReplayNumberTries)
-      return "replays " + std::to_string(first) + " to " + std::to_string(next) +
-             " were all written by other games meanwhile";
+      return "replay numbers " + std::to_string(first) + " to " + std::to_string(next) +
+             " are all taken";
   }
   // With the new one, the kRecentReplaysKept newest are the last kRecentReplaysKept - 1 here.
   const size_t older =
