@@ -36,7 +36,7 @@ inline constexpr std::string_view kReplayMagic = "DROVIKRP";
 inline constexpr uint8_t kReplayFormatVersion = 1;
 inline constexpr const char* kReplayExtension = ".drovik-replay";
 inline constexpr const char* kReplayFolder = "replays";
-// A recorded run is about 15 KB a minute; this bounds what a damaged file can make a reader hold.
+// A recorded run is about 12 KB a minute; this bounds what a damaged file can make a reader hold.
 inline constexpr size_t kMaxReplayBytes = size_t{64} << 20;
 
 // An event as the game's handlers received it (pointer positions already held in the lane), and

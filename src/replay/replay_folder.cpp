@@ -51,12 +51,26 @@ std::string KeepReplay(FileStore& files, const ReplayFile& replay,
   for (const std::string& name : names)
     if (const auto number = ReplayNumber(name)) numbers.emplace_back(*number, name);
   std::sort(numbers.begin(), numbers.end());
-  const uint64_t next = numbers.empty() ? 1 : numbers.back().first + 1;
   const std::string bytes = EncodeReplay(replay);
-  const std::string why = files.UpdateAtomically(
-      files.PathIn(folder, ReplayName(next)), kMaxReplayBytes,
-      [&](const FileReadResult&) -> std::optional<std::string> { return bytes; });
-  if (!why.empty()) return why;
+  // Another game ending a run at the same moment may take the number between the listing and the
+  // write: the number is claimed under the file's lock, only while nothing stands at its path.
+  // Existence is all that is asked, so nothing is read of a file that is there.
+  const uint64_t first = numbers.empty() ? 1 : numbers.back().first + 1;
+  for (uint64_t next = first;; ++next) {
+    bool taken = false;
+    const std::string why =
+        files.UpdateAtomically(files.PathIn(folder, ReplayName(next)), 0,
+                               [&](const FileReadResult& now) -> std::optional<std::string> {
+                                 taken = now.status != FileReadResult::Status::Missing;
+                                 if (taken) return std::nullopt;
+                                 return bytes;
+                               });
+    if (!why.empty()) return why;
+    if (!taken) break;
+    if (next - first + 1 == kReplayNumberTries)
+      return "replay numbers " + std::to_string(first) + " to " + std::to_string(next) +
+             " are all taken";
+  }
   // With the new one, the kRecentReplaysKept newest are the last kRecentReplaysKept - 1 here.
   const size_t older =
       numbers.size() >= kRecentReplaysKept - 1 ? numbers.size() - (kRecentReplaysKept - 1) : 0;

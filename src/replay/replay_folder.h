@@ -15,6 +15,9 @@
 namespace drovik {
 
 inline constexpr size_t kRecentReplaysKept = 10;
+// How many numbers from the highest listed one up a new replay tries before it gives up: a number
+// is taken after the listing only by a game that ended its run in the same moment.
+inline constexpr uint64_t kReplayNumberTries = 100;
 
 // A run in the high-score table, as its replay names it.
 struct TableRun {
@@ -23,9 +26,10 @@ struct TableRun {
   std::string name;
 };
 
-// Writes `replay` atomically as the newest replay, then removes every replay that is neither one
-// of the kRecentReplaysKept newest nor the replay of a run in `table`. Gives an empty string on
-// success, else why the replay could not be written.
+// Writes `replay` atomically as the newest replay, under a number that nothing else stands at (a
+// game ending its run at the same moment never loses its replay to this one), then removes every
+// replay that is neither one of the kRecentReplaysKept newest nor the replay of a run in `table`.
+// Gives an empty string on success, else why the replay could not be written.
 std::string KeepReplay(FileStore& files, const ReplayFile& replay,
                        const std::vector<TableRun>& table);
 

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -328,6 +330,62 @@ TEST(ReplayFolderTest, KeepsTheNewestTenAndTheTablesRuns) {
            {"run-000042.drovik-replay.tmp", std::nullopt},
            {"xrun-1.drovik-replay", std::nullopt}})
     EXPECT_EQ(ReplayNumber(name), number) << name;
+}
+
+// Other games end their runs while this one lists the folder and writes: each takes the number
+// after the highest there, inside the store's lock, just before this game's write reads the file.
+TEST(ReplayFolderTest, AGameEndingAtTheSameMomentNeverLosesItsReplay) {
+  struct Case {
+    const char* what;
+    int othersWriting;      // how many other games take a number first; -1: one for every try
+    bool unlistedButThere;  // run-000004 stands there but the listing does not show it
+    std::optional<uint64_t> landsOn;
+  };
+  const Case cases[] = {
+      {"no other game", 0, false, 4},
+      {"one other game takes 4", 1, false, 5},
+      {"three others take 4, 5 and 6", 3, false, 7},
+      {"4 cannot be read", 0, true, 5},
+      {"a new replay for every try", -1, false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePlatform fake;
+    const auto path = [](uint64_t n) {
+      return "/data/replays/run-00000" + std::to_string(n) + ".drovik-replay";
+    };
+    for (uint64_t n = 1; n <= 3; ++n) fake.files[path(n)] = "listed " + std::to_string(n);
+    if (c.unlistedButThere) fake.unreadable[path(4)] = "Permission denied";
+    int others = 0;
+    fake.beforeUpdate = [&](FakePlatform& p) {
+      if (c.othersWriting >= 0 && others == c.othersWriting) return;
+      ++others;
+      const std::vector<std::string> there = p.ListFolder("/data/replays");
+      uint64_t highest = 0;
+      for (const std::string& name : there) highest = std::max(highest, *ReplayNumber(name));
+      p.files["/data/replays/run-" + std::string(6 - std::to_string(highest + 1).size(), '0') +
+              std::to_string(highest + 1) + ".drovik-replay"] = "other game";
+    };
+    ReplayFile mine;
+    mine.finalScore = 777;
+    mine.input.geometries = {WindowGeometry{}};
+    const std::map<std::string, std::string> before = fake.files;
+
+    const std::string why = KeepReplay(fake, mine, {});
+
+    int ours = 0;
+    for (const auto& [name, bytes] : fake.files) {
+      if (before.count(name) != 0) {
+        EXPECT_EQ(bytes, before.at(name)) << name;
+      } else if (bytes != "other game") {
+        ++ours;
+        EXPECT_EQ(c.landsOn ? path(*c.landsOn) : "", name);
+        EXPECT_EQ(DecodeReplay(bytes).replay->finalScore, 777);
+      }
+    }
+    EXPECT_EQ(ours, c.landsOn ? 1 : 0);
+    EXPECT_EQ(why.empty(), c.landsOn.has_value()) << why;
+  }
 }
 
 }  // namespace
