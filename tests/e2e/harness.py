@@ -11,6 +11,7 @@ pixels and the pointer's image quickly. The game's data folder is a temporary di
 
 import contextlib
 import ctypes
+import json
 import os
 import re
 import shutil
@@ -19,6 +20,7 @@ import tempfile
 import time
 
 BINARY = os.environ.get("DROVIK_BINARY", "drovik")
+SCORES = os.environ.get("DROVIK_SCORES_BINARY", "drovik-scores")
 OUT = os.environ.get("DROVIK_E2E_OUT", tempfile.gettempdir())
 SCREEN = (1024, 768)
 FIELD = (450, 300)
@@ -35,6 +37,13 @@ def wait_for(what, condition, timeout=20.0, interval=0.02):
         if time.monotonic() > deadline:
             raise AssertionError(f"timed out waiting for {what}")
         time.sleep(interval)
+
+
+def read_table(path):
+    """drovik-scores' exit status for the score file at path, and the table it read."""
+    result = subprocess.run([SCORES, "--json", "--file", path], capture_output=True, text=True,
+                            timeout=30)
+    return result.returncode, json.loads(result.stdout or "null")
 
 
 class _XImage(ctypes.Structure):
@@ -125,7 +134,6 @@ class XDisplay:
             return any(im.pixels[i] >> 24 for i in range(im.width * im.height))
         finally:
             self._x11.XFree(image)
-
 
     def window_icons(self, window):
         """The window's icons as the window manager gets them (_NET_WM_ICON):
@@ -272,6 +280,11 @@ class Session:
         value = lambda label: int(re.search(label + r":\s+(-?\d+)", info).group(1))
         return (value("Absolute upper-left X"), value("Absolute upper-left Y"),
                 value("Width"), value("Height"))
+
+    def frame_extents(self):
+        """The window manager's frame around the game's window: left, right, top, bottom."""
+        extents = self.run("xprop", "-id", self.window, "_NET_FRAME_EXTENTS")
+        return tuple(map(int, re.findall(r"\d+", extents.split("=")[1])))
 
     def move_pointer(self, x, y, relative=False):
         """Moves the pointer (to x, y or by x, y) and gives where it then stands."""
