@@ -61,6 +61,17 @@ class _XFixesCursorImage(ctypes.Structure):
                 ("cursor_serial", ctypes.c_ulong), ("pixels", ctypes.POINTER(ctypes.c_ulong))]
 
 
+class _XClientMessageEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5)]
+
+
+class _XEvent(ctypes.Union):
+    _fields_ = [("xclient", _XClientMessageEvent), ("pad", ctypes.c_long * 24)]
+
+
 class Pixels:
     """A rectangle of the screen: pixel(x, y) in screen coordinates gives (r, g, b)."""
 
@@ -99,6 +110,9 @@ class XDisplay:
         self._xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
         self._x11.XInternAtom.restype = ctypes.c_ulong
         self._x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        self._x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+                                         ctypes.c_long, ctypes.POINTER(_XEvent)]
+        self._x11.XFlush.argtypes = [ctypes.c_void_p]
         self._x11.XGetWindowProperty.argtypes = [
             ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long,
             ctypes.c_int, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
@@ -134,6 +148,21 @@ class XDisplay:
             return any(im.pixels[i] >> 24 for i in range(im.width * im.height))
         finally:
             self._x11.XFree(image)
+
+    def ask_to_close(self, window):
+        """Asks the window manager to close the window, as a taskbar or pager does
+        (_NET_CLOSE_WINDOW); the window manager passes it on as WM_DELETE_WINDOW."""
+        event = _XEvent()
+        event.xclient.type = 33  # ClientMessage
+        event.xclient.send_event = True
+        event.xclient.window = int(window)
+        event.xclient.message_type = self._x11.XInternAtom(self._display, b"_NET_CLOSE_WINDOW",
+                                                           False)
+        event.xclient.format = 32
+        event.xclient.data[1] = 2  # from a pager or taskbar: the player's own request
+        substructure = (1 << 19) | (1 << 20)  # SubstructureNotify and SubstructureRedirect
+        self._x11.XSendEvent(self._display, self._root, False, substructure, event)
+        self._x11.XFlush(self._display)
 
     def window_icons(self, window):
         """The window's icons as the window manager gets them (_NET_WM_ICON):
@@ -285,6 +314,14 @@ class Session:
         """The window manager's frame around the game's window: left, right, top, bottom."""
         extents = self.run("xprop", "-id", self.window, "_NET_FRAME_EXTENTS")
         return tuple(map(int, re.findall(r"\d+", extents.split("=")[1])))
+
+    def click_close_button(self):
+        """Clicks the close button at the right end of the frame's title bar, a square as high
+        as the bar."""
+        left, top, width, _ = self.window_rect()
+        _, right_edge, title, _ = self.frame_extents()
+        self.move_pointer(left + width + right_edge - title // 2 - 1, top - title // 2)
+        self.xdotool("click", "1")
 
     def move_pointer(self, x, y, relative=False):
         """Moves the pointer (to x, y or by x, y) and gives where it then stands."""

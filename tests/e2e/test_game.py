@@ -6,7 +6,7 @@ import signal
 import subprocess
 import unittest
 
-from harness import BINARY, FIELD, NAME_DIALOG, SCREEN, session, wait_for
+from harness import BINARY, FIELD, NAME_DIALOG, SCREEN, Session, read_table, session, wait_for
 
 WHITE = (255, 255, 255)
 
@@ -151,6 +151,39 @@ class WindowManagerTest(unittest.TestCase):
                 self.assertLess(x, SCREEN[0] - 1)
                 self.assertFalse(s.x.cursor_visible())
                 s.screenshot("held-again")
+
+    def test_closing_the_window_ends_the_game_cleanly_wherever_it_stands(self):
+        def name_dialog(s):
+            start_framed_run(s)
+            wait_for("the end of the run", lambda: s.find_window(NAME_DIALOG), timeout=60)
+
+        def box_over_a_run(s):
+            start_framed_run(s)
+            s.key("F10", "Right", "Return")
+            wait_for("the score list", lambda: s.find_window("^Score list$"), timeout=5)
+
+        # Each closed the way a player can there: the frame's button while the pointer is free,
+        # Alt+F4 while a run holds it, and a taskbar's request while a box also has the keyboard.
+        # Only a finished game over saves; its name dialog closed gives no name.
+        situations = {
+            "title": (Session.wait_for_title, Session.click_close_button, None),
+            "run": (start_framed_run, lambda s: s.key("alt+F4"), None),
+            "name-dialog": (name_dialog, Session.click_close_button, ["Unknown"]),
+            "box-over-a-run": (box_over_a_run, lambda s: s.x.ask_to_close(s.window), None),
+        }
+        for name, (reach, close, saved_names) in situations.items():
+            with self.subTest(name), session("wm-close-" + name, window_manager=True) as s:
+                reach(s)
+                close(s)
+                self.assertEqual(s.wait_exit(), 0)
+                self.assertTrue(s.pointer_is_free())
+                self.assertTrue(s.x.cursor_visible())
+                if saved_names is None:
+                    self.assertFalse(os.path.exists(s.score_file), "nothing was saved")
+                else:
+                    status, table = read_table(s.score_file)
+                    self.assertEqual(status, 0, "the save is whole")
+                    self.assertEqual([e["name"] for e in table if e["score"] > 0], saved_names)
 
 
 class ExitTest(unittest.TestCase):
