@@ -5,30 +5,17 @@
 
 #include <xcb/xcb.h>
 
-#include <string_view>
-
 #include "platform/qt/xcb_reply.h"
 
 namespace drovik::qt {
-
-namespace {
-
-xcb_atom_t Atom(xcb_connection_t* connection, std::string_view name) {
-  Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-      connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.data()),
-      nullptr));
-  return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-}
-
-}  // namespace
 
 X11CloseRequests::X11CloseRequests(const QWidget& window, std::function<void()> closeAsked)
     : window_(window), closeAsked_(std::move(closeAsked)) {
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
   if (connection == nullptr) return;
-  protocols_ = Atom(connection, "WM_PROTOCOLS");
-  deleteWindow_ = Atom(connection, "WM_DELETE_WINDOW");
+  protocols_ = InternAtom(connection, "WM_PROTOCOLS");
+  deleteWindow_ = InternAtom(connection, "WM_DELETE_WINDOW");
   if (protocols_ == XCB_ATOM_NONE || deleteWindow_ == XCB_ATOM_NONE) return;
   QCoreApplication::instance()->installNativeEventFilter(this);
   installed_ = true;
