@@ -11,6 +11,7 @@ pixels and the pointer's image quickly. The game's data folder is a temporary di
 
 import contextlib
 import ctypes
+import json
 import os
 import re
 import shutil
@@ -19,6 +20,7 @@ import tempfile
 import time
 
 BINARY = os.environ.get("DROVIK_BINARY", "drovik")
+SCORES = os.environ.get("DROVIK_SCORES_BINARY", "drovik-scores")
 OUT = os.environ.get("DROVIK_E2E_OUT", tempfile.gettempdir())
 SCREEN = (1024, 768)
 FIELD = (450, 300)
@@ -37,6 +39,13 @@ def wait_for(what, condition, timeout=20.0, interval=0.02):
         time.sleep(interval)
 
 
+def read_table(path):
+    """drovik-scores' exit status for the score file at path, and the table it read."""
+    result = subprocess.run([SCORES, "--json", "--file", path], capture_output=True, text=True,
+                            timeout=30)
+    return result.returncode, json.loads(result.stdout or "null")
+
+
 class _XImage(ctypes.Structure):
     _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
                 ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_uint8)),
@@ -50,6 +59,17 @@ class _XFixesCursorImage(ctypes.Structure):
     _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("width", ctypes.c_ushort),
                 ("height", ctypes.c_ushort), ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
                 ("cursor_serial", ctypes.c_ulong), ("pixels", ctypes.POINTER(ctypes.c_ulong))]
+
+
+class _XClientMessageEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5)]
+
+
+class _XEvent(ctypes.Union):
+    _fields_ = [("xclient", _XClientMessageEvent), ("pad", ctypes.c_long * 24)]
 
 
 class Pixels:
@@ -90,6 +110,9 @@ class XDisplay:
         self._xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
         self._x11.XInternAtom.restype = ctypes.c_ulong
         self._x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        self._x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+                                         ctypes.c_long, ctypes.POINTER(_XEvent)]
+        self._x11.XFlush.argtypes = [ctypes.c_void_p]
         self._x11.XGetWindowProperty.argtypes = [
             ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long,
             ctypes.c_int, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
@@ -126,6 +149,20 @@ class XDisplay:
         finally:
             self._x11.XFree(image)
 
+    def ask_to_close(self, window):
+        """Asks the window manager to close the window, as a taskbar or pager does
+        (_NET_CLOSE_WINDOW); the window manager passes it on as WM_DELETE_WINDOW."""
+        event = _XEvent()
+        event.xclient.type = 33  # ClientMessage
+        event.xclient.send_event = True
+        event.xclient.window = int(window)
+        event.xclient.message_type = self._x11.XInternAtom(self._display, b"_NET_CLOSE_WINDOW",
+                                                           False)
+        event.xclient.format = 32
+        event.xclient.data[1] = 2  # from a pager or taskbar: the player's own request
+        substructure = (1 << 19) | (1 << 20)  # SubstructureNotify and SubstructureRedirect
+        self._x11.XSendEvent(self._display, self._root, False, substructure, event)
+        self._x11.XFlush(self._display)
 
     def window_icons(self, window):
         """The window's icons as the window manager gets them (_NET_WM_ICON):
@@ -272,6 +309,19 @@ class Session:
         value = lambda label: int(re.search(label + r":\s+(-?\d+)", info).group(1))
         return (value("Absolute upper-left X"), value("Absolute upper-left Y"),
                 value("Width"), value("Height"))
+
+    def frame_extents(self):
+        """The window manager's frame around the game's window: left, right, top, bottom."""
+        extents = self.run("xprop", "-id", self.window, "_NET_FRAME_EXTENTS")
+        return tuple(map(int, re.findall(r"\d+", extents.split("=")[1])))
+
+    def click_close_button(self):
+        """Clicks the close button at the right end of the frame's title bar, a square as high
+        as the bar."""
+        left, top, width, _ = self.window_rect()
+        _, right_edge, title, _ = self.frame_extents()
+        self.move_pointer(left + width + right_edge - title // 2 - 1, top - title // 2)
+        self.xdotool("click", "1")
 
     def move_pointer(self, x, y, relative=False):
         """Moves the pointer (to x, y or by x, y) and gives where it then stands."""

@@ -1,13 +1,12 @@
 """The built game in a real X server: what a player does and sees."""
 
 import os
-import re
 import shutil
 import signal
 import subprocess
 import unittest
 
-from harness import BINARY, FIELD, NAME_DIALOG, SCREEN, session, wait_for
+from harness import BINARY, FIELD, NAME_DIALOG, SCREEN, Session, read_table, session, wait_for
 
 WHITE = (255, 255, 255)
 
@@ -110,6 +109,14 @@ class RunTest(unittest.TestCase):
                 self.assertEqual(s.pointer()[1], row, "the run goes on, the pointer still held")
 
 
+def start_framed_run(s):
+    """Chooses Start in a framed window; gives the row the pointer is then held on, measured,
+    as the frame moves the lane."""
+    s.move_pointer(*s.menu_item_at(0))
+    s.xdotool("click", "1")
+    return wait_for("the pointer held", lambda: s.move_pointer(0, 0)[1] or None)
+
+
 @unittest.skipUnless(shutil.which("openbox"), "openbox is not installed")
 class WindowManagerTest(unittest.TestCase):
     """Under a window manager, as players have one."""
@@ -117,18 +124,14 @@ class WindowManagerTest(unittest.TestCase):
     def test_framed_window_is_centred(self):
         with session("wm-centred", window_manager=True) as s:
             s.wait_for_title()
-            extents = s.run("xprop", "-id", s.window, "_NET_FRAME_EXTENTS")
-            left, right, top, bottom = map(int, re.findall(r"\d+", extents.split("=")[1]))
+            left, right, top, bottom = s.frame_extents()
             self.assertGreater(top, 0, "openbox draws a title above the window")
             x, y, width, height = s.window_rect()
             outer = (x - left, y - top, width + left + right, height + top + bottom)
             self.assertLessEqual(abs(2 * outer[0] + outer[2] - SCREEN[0]), 2, outer)
             self.assertLessEqual(abs(2 * outer[1] + outer[3] - SCREEN[1]), 2, outer)
             # A run measures the outer top as the centring did: the frame's.
-            s.move_pointer(*s.menu_item_at(0))
-            s.xdotool("click", "1")
-            row = wait_for("the pointer held", lambda: s.move_pointer(0, 0)[1] or None)
-            self.assertEqual(row, outer[1] + FIELD[1] - 40)
+            self.assertEqual(start_framed_run(s), outer[1] + FIELD[1] - 40)
 
     def test_pointer_is_held_again_after_minimising_or_leaving_the_desktop(self):
         ways = {
@@ -137,10 +140,7 @@ class WindowManagerTest(unittest.TestCase):
         }
         for name, (away, back) in ways.items():
             with self.subTest(name), session("wm-" + name.split()[0], window_manager=True) as s:
-                s.move_pointer(*s.menu_item_at(0))
-                s.xdotool("click", "1")
-                # The frame moves the lane; the row the pointer is held on is measured.
-                row = wait_for("the pointer held", lambda: s.move_pointer(0, 0)[1] or None)
+                row = start_framed_run(s)
                 s.xdotool(*away, *([s.window] if away[0].startswith("window") else []))
                 wait_for("the pointer let go", lambda: s.move_pointer(0, 0) == (0, 0), timeout=5)
                 s.xdotool(*back, *([s.window] if back[0].startswith("window") else []))
@@ -151,6 +151,39 @@ class WindowManagerTest(unittest.TestCase):
                 self.assertLess(x, SCREEN[0] - 1)
                 self.assertFalse(s.x.cursor_visible())
                 s.screenshot("held-again")
+
+    def test_closing_the_window_ends_the_game_cleanly_wherever_it_stands(self):
+        def name_dialog(s):
+            start_framed_run(s)
+            wait_for("the end of the run", lambda: s.find_window(NAME_DIALOG), timeout=60)
+
+        def box_over_a_run(s):
+            start_framed_run(s)
+            s.key("F10", "Right", "Return")
+            wait_for("the score list", lambda: s.find_window("^Score list$"), timeout=5)
+
+        # Each closed the way a player can there: the frame's button while the pointer is free,
+        # Alt+F4 while a run holds it, and a taskbar's request while a box also has the keyboard.
+        # Only a finished game over saves; its name dialog closed gives no name.
+        situations = {
+            "title": (Session.wait_for_title, Session.click_close_button, None),
+            "run": (start_framed_run, lambda s: s.key("alt+F4"), None),
+            "name-dialog": (name_dialog, Session.click_close_button, ["Unknown"]),
+            "box-over-a-run": (box_over_a_run, lambda s: s.x.ask_to_close(s.window), None),
+        }
+        for name, (reach, close, saved_names) in situations.items():
+            with self.subTest(name), session("wm-close-" + name, window_manager=True) as s:
+                reach(s)
+                close(s)
+                self.assertEqual(s.wait_exit(), 0)
+                self.assertTrue(s.pointer_is_free())
+                self.assertTrue(s.x.cursor_visible())
+                if saved_names is None:
+                    self.assertFalse(os.path.exists(s.score_file), "nothing was saved")
+                else:
+                    status, table = read_table(s.score_file)
+                    self.assertEqual(status, 0, "the save is whole")
+                    self.assertEqual([e["name"] for e in table if e["score"] > 0], saved_names)
 
 
 class ExitTest(unittest.TestCase):

@@ -10,16 +10,9 @@ import tempfile
 import time
 import unittest
 
-from harness import NAME_DIALOG, Session, session, wait_for
+from harness import NAME_DIALOG, SCORES, Session, read_table, session, wait_for
 
-SCORES = os.environ.get("DROVIK_SCORES_BINARY", "drovik-scores")
 APP_TITLE = "^Drovik$"
-
-
-def read_table(path, env=None):
-    result = subprocess.run([SCORES, "--json", "--file", path], capture_output=True, text=True,
-                            timeout=30, env=env)
-    return result.returncode, json.loads(result.stdout or "null")
 
 
 def names(path):

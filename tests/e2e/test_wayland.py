@@ -1,6 +1,7 @@
 """The built game in a headless Wayland compositor (sway): through Xwayland, as it starts by
 default on a Wayland session, and on Qt's Wayland plugin when the player asks for it. Either way
-a run holds the pointer on the lane through hard pushes and shows an opaque black playfield."""
+a run holds the pointer on the lane through hard pushes, also after a visit to another workspace,
+and shows an opaque black playfield."""
 
 import os
 import unittest
@@ -66,6 +67,10 @@ class WaylandRunTest(unittest.TestCase):
             wait_for("the pointer on the lane", lambda: c.x_pointer()[1] == row)
         else:
             wait_for("the run", lambda: not start_caption_dark(c.screenshot(), window))
+        # The player goes to another workspace and comes back: the compositor lets the pointer go
+        # while the window is off the screen, and the pushes below find it held again.
+        c.swaymsg("workspace", "2")
+        c.swaymsg("workspace", "1")
         for push in PUSHES:
             c.pointer.move_by(*push)
             if shell == "xwayland":

@@ -1,16 +1,13 @@
 """The whole game as a player plays it across starts: the result screen, a name kept in the
 score file and listed after a restart, Escape at idle, and a damaged file at start."""
 
-import json
 import os
-import subprocess
 import tempfile
 import unittest
 
-from harness import NAME_DIALOG, session, wait_for
+from harness import NAME_DIALOG, read_table, session, wait_for
 
 WHITE = (255, 255, 255)
-SCORES = os.environ.get("DROVIK_SCORES_BINARY", "drovik-scores")
 
 
 def game(name, data_home):
@@ -20,12 +17,6 @@ def game(name, data_home):
 
 def boxes_titled(s, title):
     return s.xdotool("search", "--onlyvisible", "--name", f"^{title}$").split()
-
-
-def read_table(path):
-    result = subprocess.run([SCORES, "--json", "--file", path], capture_output=True, text=True,
-                            timeout=30)
-    return result.returncode, json.loads(result.stdout or "null")
 
 
 class WholeGameTest(unittest.TestCase):

@@ -267,13 +267,16 @@ class Compositor:
             raise RuntimeError(f"{command[0]} failed: {result.stderr}")
         return result.stdout
 
+    def swaymsg(self, *arguments):
+        """Runs a sway command, or a query, over its IPC socket; gives sway's answer."""
+        return self.run("swaymsg", *arguments, env={"SWAYSOCK": self.swaysock})
+
     # --- what a player sees and does ---
 
     def windows(self):
         """Every window sway manages: name, its shell (xdg_shell or xwayland), its content
         rectangle (left, top, width, height) on the output and its frame, decorations and all."""
-        tree = json.loads(self.run("swaymsg", "--raw", "--type", "get_tree",
-                                   env={"SWAYSOCK": self.swaysock}))
+        tree = json.loads(self.swaymsg("--raw", "--type", "get_tree"))
         found, stack = [], [tree]
         while stack:
             node = stack.pop()

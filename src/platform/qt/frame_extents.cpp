@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <string_view>
 
 #include "platform/qt/xcb_reply.h"
 
@@ -19,16 +18,9 @@ namespace {
 constexpr int kAnswerPatienceMs = 200;
 constexpr int kPollMs = 5;
 
-xcb_atom_t Atom(xcb_connection_t* connection, std::string_view name) {
-  Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-      connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.data()),
-      nullptr));
-  return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-}
-
 // The root's _NET_SUPPORTED names the request: a window manager runs that answers it.
 bool Offered(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t request) {
-  const xcb_atom_t supported = Atom(connection, "_NET_SUPPORTED");
+  const xcb_atom_t supported = InternAtom(connection, "_NET_SUPPORTED");
   Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
       connection, xcb_get_property(connection, 0, root, supported, XCB_ATOM_ATOM, 0, 1024),
       nullptr));
@@ -76,8 +68,8 @@ std::optional<QMargins> RequestFrameExtents() {
   xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
   if (connection == nullptr) return std::nullopt;
   const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-  const xcb_atom_t request = Atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
-  const xcb_atom_t extents = Atom(connection, "_NET_FRAME_EXTENTS");
+  const xcb_atom_t request = InternAtom(connection, "_NET_REQUEST_FRAME_EXTENTS");
+  const xcb_atom_t extents = InternAtom(connection, "_NET_FRAME_EXTENTS");
   if (request == XCB_ATOM_NONE || !Offered(connection, root, request)) return std::nullopt;
 
   // Asked for a stand-in that is never shown: creating the game's own native window this early

@@ -84,7 +84,8 @@ void FieldView::mouseMoveEvent(QMouseEvent* event) {
                      static_cast<float>(at.x()), static_cast<float>(at.y())});
 }
 
-GameWindow::GameWindow(const Surface& visible, EventSink sink) : sink_(std::move(sink)) {
+GameWindow::GameWindow(const Surface& visible, EventSink sink)
+    : sink_(std::move(sink)), closeRequests_(*this, [this] { sink_(CloseAsked{}); }) {
   setWindowTitle(QString::fromUtf8(kAppTitle));
   setWindowIcon(MakeWindowIcon());
   // A fixed single border: no maximize button and no resizing.

@@ -11,6 +11,7 @@
 
 #include "platform/events.h"
 #include "platform/qt/opaque_frame.h"
+#include "platform/qt/x11_close_requests.h"
 #include "platform/surface.h"
 
 class QAction;
@@ -58,11 +59,13 @@ class GameWindow : public QMainWindow {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  // Closing from the frame on a window system that X11CloseRequests does not hear first.
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:
   EventSink sink_;
+  X11CloseRequests closeRequests_;
   FieldView* field_;
   std::array<QAction*, kMenuBar.size()> actions_{};
   bool menuByF10_ = false;

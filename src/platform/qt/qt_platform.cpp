@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <variant>
 
 #include "platform/qt/frame_extents.h"
 
@@ -75,7 +76,7 @@ QtPlatform::QtPlatform()
   // One look everywhere: the menu bar's height and keyboard use do not vary with the desktop.
   QApplication::setStyle(QStringLiteral("Fusion"));
   window_ = std::make_unique<GameWindow>(visible_.surface(),
-                                         [this](const WindowEvent& event) { queue_.Post(event); });
+                                         [this](const WindowEvent& event) { Post(event); });
   font_.setPixelSize(15);  // 11.25 points at 96 dots an inch
   font_.setBold(true);
   // Only whole glyph pixels: the playfield's hit test sees every non-black pixel.
@@ -334,6 +335,14 @@ void QtPlatform::RunIdle() {
   }
 }
 
+void QtPlatform::Post(const WindowEvent& event) {
+  queue_.Post(event);
+  // The game hears of a close only from its pumps, and a box holds it until the box is closed:
+  // the box is closed as its own close button would close it (the name dialog then gives no
+  // name), so that the game hears of the close as soon as the box returns.
+  if (std::holds_alternative<CloseAsked>(event) && openBox_ != nullptr) openBox_->reject();
+}
+
 void QtPlatform::EndNow(int exitCode) {
   ReleasePointer();
   throw ProgramEnd{exitCode};
@@ -351,7 +360,7 @@ void QtPlatform::MessageBox(std::string_view text, std::string_view title, BoxTe
       label->setFont(ListFont());
     }
   }
-  box.exec();
+  RunBox(box);
 }
 
 std::string QtPlatform::InputBox(std::string_view prompt, std::string_view title) {
@@ -364,8 +373,15 @@ std::string QtPlatform::InputBox(std::string_view prompt, std::string_view title
   dialog.setTextValue(QString());
   dialog.setOkButtonText(QStringLiteral("OK"));
   dialog.setCancelButtonText(QStringLiteral("Cancel"));
-  if (dialog.exec() != QDialog::Accepted) return {};
+  if (RunBox(dialog) != QDialog::Accepted) return {};
   return dialog.textValue().toStdString();
+}
+
+int QtPlatform::RunBox(QDialog& box) {
+  openBox_ = &box;
+  const int result = box.exec();
+  openBox_ = nullptr;
+  return result;
 }
 
 void QtPlatform::Beep() {

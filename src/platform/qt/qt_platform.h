@@ -19,6 +19,8 @@
 #include "platform/qt/pointer_confinement.h"
 #include "platform/qt/wayland_pointer.h"
 
+class QDialog;
+
 namespace drovik::qt {
 
 class QtPlatform : public Window, public Pointer, public Clock, public Dialogs {
@@ -84,6 +86,10 @@ class QtPlatform : public Window, public Pointer, public Clock, public Dialogs {
   // Takes the X11 grab back when the window is viewable again during a hold.
   void Exposed(bool exposed);
   void ApplyCursor();
+  // Posts a window-system event for the game's next pump.
+  void Post(const WindowEvent& event);
+  // Runs a modal box until the player closes it, or until the window is closed under it.
+  int RunBox(QDialog& box);
 
   OwnedSurface visible_;
   OwnedSurface persistent_;
@@ -91,6 +97,7 @@ class QtPlatform : public Window, public Pointer, public Clock, public Dialogs {
   PointerConfinement pointer_;
   WaylandPointer waylandPointer_;
   EventQueue queue_;
+  QDialog* openBox_ = nullptr;  // the modal box the game waits on, if any
   PosixFileStore files_{UserDataFolder()};
 
   bool dirty_ = false;
