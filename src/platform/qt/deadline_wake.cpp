@@ -46,9 +46,9 @@ void DeadlineWake::Disarm() {
 }
 
 void DeadlineWake::Fired() {
+  // One read takes every expiry; a timer that has not expired leaves nothing to read.
   uint64_t expiries = 0;
-  while (read(fd_, &expiries, sizeof expiries) > 0) {
-  }
+  [[maybe_unused]] const ssize_t got = read(fd_, &expiries, sizeof expiries);
   armed_ = false;
 }
 
