@@ -11,7 +11,8 @@ extern "C" {
 void drovik_js_init(int32_t fieldWidth, int32_t fieldHeight);
 // Yields until the backend is woken by something posted, or `timeoutMs` (negative: no limit).
 void drovik_js_sleep(int32_t timeoutMs);
-// Asks for one canvas update at the next display frame.
+// Puts the visible buffer on the canvas: now, or once the display frame of the last update is
+// over. At most one update a frame.
 void drovik_js_request_frame();
 void drovik_js_set_menu(int32_t index, int32_t enabled);
 // Holds the pointer on the lane (client pixels, inclusive), asking for pointer lock if not held.

@@ -9,6 +9,8 @@ mergeInto(LibraryManager.library, {
     waker: null,
     timer: 0,
     frameQueued: false,
+    lastPut: -1e9,  // performance.now() of the last canvas update
+    frameMs: 16,  // a display frame at 60 Hz: the canvas changes at most once in it
     field: null,
     context: null,
     image: null,
@@ -97,6 +99,7 @@ mergeInto(LibraryManager.library, {
       Drovik.frameQueued = false;
       var at = _drovik_web_frame();
       if (!at) return;
+      Drovik.lastPut = performance.now();
       // The image stands on the game's own memory, which never grows: nothing is copied twice.
       if (!Drovik.image || Drovik.image.data.byteOffset !== at ||
           Drovik.image.data.buffer !== HEAPU8.buffer) {
@@ -233,7 +236,10 @@ mergeInto(LibraryManager.library, {
     Drovik.field = Drovik.element('drovik-field');
     Drovik.field.width = width;
     Drovik.field.height = height;
-    Drovik.context = Drovik.field.getContext('2d', {alpha: false});
+    // A low-latency canvas, where the browser has them, sends each update to the screen on its
+    // own; any other canvas shows its latest update at the page's next frame. Either way nothing
+    // waits for an animation frame, which would cost the page a whole frame of its own each time.
+    Drovik.context = Drovik.field.getContext('2d', {alpha: false, desynchronized: true});
     Drovik.scratch = document.createElement('canvas').getContext('2d', {willReadFrequently: true});
     Drovik.scratch.font = Drovik.font;
     var m = Drovik.scratch.measureText('Mg');
@@ -258,8 +264,14 @@ mergeInto(LibraryManager.library, {
   drovik_js_request_frame__deps: ['$Drovik'],
   drovik_js_request_frame: function() {
     if (Drovik.frameQueued) return;
+    // Now, unless the last update is less than a frame old: then once that frame is over.
+    var wait = Drovik.lastPut + Drovik.frameMs - performance.now();
+    if (wait <= 0) {
+      Drovik.present();
+      return;
+    }
     Drovik.frameQueued = true;
-    requestAnimationFrame(Drovik.present);
+    setTimeout(Drovik.present, Math.ceil(wait));
   },
 
   drovik_js_set_menu__deps: ['$Drovik'],

@@ -110,9 +110,16 @@ const uint8_t* WebPlatform::FrameBytes() {
 
 // --- events and waiting ---
 
-void WebPlatform::Sleep(int32_t timeoutMs) {
-  // Whatever the game drew shows at the next display frame; nothing is drawn while it sleeps.
+void WebPlatform::ShowChanges() {
+  if (!dirty_) return;
+  dirty_ = false;
   drovik_js_request_frame();
+}
+
+void WebPlatform::Sleep(int32_t timeoutMs) {
+  // What the game drew shows as it yields, in the wake-up that drew it; nothing is drawn while it
+  // sleeps.
+  ShowChanges();
   drovik_js_sleep(timeoutMs);
   lastYield_ = GetTickCount();
 }
@@ -161,7 +168,8 @@ void WebPlatform::EndNow(int exitCode) {
 // --- the client area ---
 
 void WebPlatform::Invalidate() {
-  drovik_js_request_frame();
+  // Shown when the game next yields: a step's drawing is never shown half done.
+  dirty_ = true;
 }
 
 void WebPlatform::BitBlt(Surface& dst, int32_t x, int32_t y, int32_t width, int32_t height,
@@ -257,14 +265,14 @@ uint32_t WebPlatform::ClockSeed() {
 // --- Dialogs ---
 
 void WebPlatform::MessageBox(std::string_view text, std::string_view title, BoxText layout) {
-  drovik_js_request_frame();
+  ShowChanges();
   drovik_js_message_box(std::string(text).c_str(), std::string(title).c_str(),
                         layout == BoxText::Columns ? 1 : 0);
   lastYield_ = GetTickCount();
 }
 
 std::string WebPlatform::InputBox(std::string_view prompt, std::string_view title) {
-  drovik_js_request_frame();
+  ShowChanges();
   std::string name =
       Taken(drovik_js_input_box(std::string(prompt).c_str(), std::string(title).c_str()));
   lastYield_ = GetTickCount();

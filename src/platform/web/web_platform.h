@@ -77,6 +77,8 @@ class WebPlatform : public Window, public Pointer, public Clock, public Dialogs 
   void Beep() override;
 
  private:
+  // Asks the page to show the visible surface if it changed since last shown.
+  void ShowChanges();
   // Yields to the browser until something is posted or `timeoutMs` passed (negative: no limit).
   void Sleep(int32_t timeoutMs);
   // A run whose pointer lock is lost waits here, as while a box is open, running only what the
@@ -95,6 +97,7 @@ class WebPlatform : public Window, public Pointer, public Clock, public Dialogs 
   std::optional<std::string> import_;
 
   bool locked_ = false;
+  bool dirty_ = false;  // the visible surface changed since the page was last asked to show it
   std::optional<Rect32> clip_;  // the lane, in screen pixels, while a run holds the pointer
   int32_t displayCount_ = 0;
   int32_t outerLeftPx_ = 0;
