@@ -1,5 +1,6 @@
 // Drovik in a browser: builds the web platform and the game, and runs the page until the game
-// ends the program; then the page says so and offers to start again. The score file can also be
+// ends the program (the platform's EndNow, which never returns); then the page says so and offers
+// to start again. The score file can also be
 // downloaded from the page and replaced by one the player chooses, under the desktop's checks.
 #include <string>
 
@@ -43,12 +44,6 @@ int main() {
   platform.Attach(&game);
   platform.OfferFile(drovik::kScoreFileName,
                      [](const std::string& bytes) { Import(game, platform.platform(), bytes); });
-  try {
-    game.Load();
-    platform.RunIdle();
-  } catch (const drovik::ProgramEnd& end) {
-    platform.ShowEnded(end.exitCode);
-    return end.exitCode;
-  }
-  return 0;
+  game.Load();
+  platform.RunIdle();
 }

@@ -68,12 +68,6 @@ void WebPlatform::ReleasePointer() {
   drovik_js_set_cursor_hidden(0);
 }
 
-void WebPlatform::ShowEnded(int exitCode) {
-  ReleasePointer();
-  drovik_js_request_frame();
-  drovik_js_ended(exitCode);
-}
-
 void WebPlatform::OfferFile(const std::string& name, ImportHandler take) {
   importHandler_ = std::move(take);
   drovik_js_offer_file(WebFileStore::KeyFor(name).c_str());
@@ -162,7 +156,11 @@ void WebPlatform::RunIdle() {
 
 void WebPlatform::EndNow(int exitCode) {
   ReleasePointer();
-  throw ProgramEnd{exitCode};
+  drovik_js_request_frame();
+  drovik_js_ended(exitCode);
+  // Nothing of the game may run again, and nothing in a page catches the program's end: its stack
+  // stays suspended until the page is left.
+  for (;;) drovik_js_sleep(-1);
 }
 
 // --- the client area ---

@@ -34,8 +34,6 @@ class WebPlatform : public Window, public Pointer, public Clock, public Dialogs 
   // Lets the player download the file `name` and choose one to load in its place; `take` runs
   // from the game's idle pump, between window events, never during a run.
   void OfferFile(const std::string& name, ImportHandler take);
-  // Frees the pointer and tells the page that the program has ended.
-  void ShowEnded(int exitCode);
 
   // --- from the page (the exported functions at the end of web_platform.cpp) ---
   void Post(const WindowEvent& event);
@@ -49,6 +47,7 @@ class WebPlatform : public Window, public Pointer, public Clock, public Dialogs 
   void PumpEvents() override;
   void WaitForEvents(uint32_t timeoutMs) override;
   void RunIdle() override;
+  // Frees the pointer, tells the page that the program has ended and never returns.
   [[noreturn]] void EndNow(int exitCode) override;
   Surface& VisibleSurface() override { return visible_.surface(); }
   Surface& PersistentSurface() override { return persistent_.surface(); }
