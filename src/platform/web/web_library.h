@@ -38,4 +38,9 @@ void drovik_js_offer_file(const char* key);
 int32_t drovik_js_storage_read(const char* key, char** data, int32_t* length);
 // Nothing on success, else the reason, malloc'd.
 char* drovik_js_storage_write(const char* key, const char* bytes, int32_t length);
+// Every key of the storage, UTF-8, each ended by a zero byte, in *data (malloc'd; nothing when the
+// storage cannot be read); gives their length.
+int32_t drovik_js_storage_keys(char** data);
+// 1 when the item is gone, 0 when the storage refused.
+int32_t drovik_js_storage_remove(const char* key);
 }

@@ -445,9 +445,41 @@ mergeInto(LibraryManager.library, {
     try {
       localStorage.setItem(UTF8ToString(key), parts.join(''));
     } catch (e) {
-      return Drovik.newText('the browser\'s storage is full or refused the scores (' + e.name + ')');
+      return Drovik.newText('the browser\'s storage is full or refused the file (' + e.name + ')');
     }
     Drovik.showFileState();
     return 0;
+  },
+
+  drovik_js_storage_keys__deps: ['$Drovik'],
+  drovik_js_storage_keys: function(data) {
+    var keys = [];
+    try {
+      for (var i = 0; i < localStorage.length; ++i) keys.push(localStorage.key(i));
+    } catch (e) {
+      HEAP32[data >> 2] = 0;
+      return 0;
+    }
+    var size = 0;
+    keys.forEach(function(key) { size += lengthBytesUTF8(key) + 1; });
+    var at = _malloc(Math.max(size, 1));
+    var next = at;
+    keys.forEach(function(key) {
+      stringToUTF8(key, next, size - (next - at));
+      next += lengthBytesUTF8(key) + 1;
+    });
+    HEAP32[data >> 2] = at;
+    return size;
+  },
+
+  drovik_js_storage_remove__deps: ['$Drovik'],
+  drovik_js_storage_remove: function(key) {
+    try {
+      localStorage.removeItem(UTF8ToString(key));
+    } catch (e) {
+      return 0;
+    }
+    Drovik.showFileState();
+    return 1;
   },
 });
