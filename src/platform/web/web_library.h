@@ -34,6 +34,8 @@ void drovik_js_beep();
 void drovik_js_ended(int32_t exitCode);
 // Offers to download and load the file stored under `key`.
 void drovik_js_offer_file(const char* key);
+// Offers to download the newest replay, which the page asks drovik_web_newest_replay for.
+void drovik_js_offer_replays();
 // 0 present (the bytes in *data), 1 missing, 2 unusable (the reason in *data).
 int32_t drovik_js_storage_read(const char* key, char** data, int32_t* length);
 // Nothing on success, else the reason, malloc'd.

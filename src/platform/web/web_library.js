@@ -26,6 +26,8 @@ mergeInto(LibraryManager.library, {
     scratch: null,
     audio: null,
     fileKey: null,
+    replaysOffered: false,
+    fileStateQueued: false,
     ratioQuery: null,
 
     element: function(id) { return document.getElementById(id); },
@@ -171,20 +173,27 @@ mergeInto(LibraryManager.library, {
       Drovik.element('drovik-again').addEventListener('click', function() {
         window.location.reload();
       });
-      Drovik.element('drovik-download').addEventListener('click', Drovik.download);
+      Drovik.element('drovik-download').addEventListener('click', function() {
+        Drovik.download(Drovik.fileKey);
+      });
+      Drovik.element('drovik-replay').addEventListener('click', function() {
+        var key = Drovik.newestReplay();
+        if (key) Drovik.download(key);
+      });
       Drovik.element('drovik-load').addEventListener('change', Drovik.load);
     },
 
-    download: function() {
+    // Saves the item `key` as a file named as the item is in its folder.
+    download: function(key) {
       var text = null;
-      try { text = localStorage.getItem(Drovik.fileKey); } catch (e) { text = null; }
+      try { text = localStorage.getItem(key); } catch (e) { text = null; }
       if (text === null) return;
       var bytes = new Uint8Array(text.length);
       for (var i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i) & 0xFF;
       var url = URL.createObjectURL(new Blob([bytes], {type: 'application/octet-stream'}));
       var link = document.createElement('a');
       link.href = url;
-      link.download = Drovik.fileKey;
+      link.download = key.slice(key.lastIndexOf('/') + 1);
       document.body.appendChild(link);
       link.click();
       link.remove();
@@ -210,9 +219,31 @@ mergeInto(LibraryManager.library, {
       try { return localStorage.getItem(Drovik.fileKey) !== null; } catch (e) { return false; }
     },
 
+    // The key of the newest replay, which the game names; null when none is kept.
+    newestReplay: function() {
+      var at = _drovik_web_newest_replay();
+      if (!at) return null;
+      var key = UTF8ToString(at);
+      _free(at);
+      return key;
+    },
+
     showFileState: function() {
-      if (!Drovik.fileKey) return;
-      Drovik.element('drovik-download').disabled = Drovik.ended || !Drovik.storedFile();
+      Drovik.fileStateQueued = false;
+      if (Drovik.fileKey) {
+        Drovik.element('drovik-download').disabled = Drovik.ended || !Drovik.storedFile();
+      }
+      if (Drovik.replaysOffered) {
+        Drovik.element('drovik-replay').disabled = Drovik.ended || !Drovik.newestReplay();
+      }
+    },
+
+    // Shows the files' state once the game yields: the game names the newest replay, and it is not
+    // called into while it is the one running.
+    showFileStateSoon: function() {
+      if (Drovik.fileStateQueued) return;
+      Drovik.fileStateQueued = true;
+      setTimeout(Drovik.showFileState, 0);
     },
 
     // Fills a <dialog> and shows it modal; `done` gets its return value once it closes.
@@ -398,7 +429,7 @@ mergeInto(LibraryManager.library, {
     Drovik.lane = null;
     document.querySelectorAll('#drovik-menu button').forEach(function(b) { b.disabled = true; });
     Drovik.element('drovik-load').disabled = true;
-    Drovik.showFileState();
+    Drovik.showFileStateSoon();
     Drovik.element('drovik-held').hidden = true;
     Drovik.element('drovik-ended').hidden = false;
     document.body.dataset.exitCode = String(exitCode);
@@ -409,7 +440,14 @@ mergeInto(LibraryManager.library, {
   drovik_js_offer_file: function(key) {
     Drovik.fileKey = UTF8ToString(key);
     Drovik.element('drovik-files').hidden = false;
-    Drovik.showFileState();
+    Drovik.showFileStateSoon();
+  },
+
+  drovik_js_offer_replays__deps: ['$Drovik'],
+  drovik_js_offer_replays: function() {
+    Drovik.replaysOffered = true;
+    Drovik.element('drovik-replay').hidden = false;
+    Drovik.showFileStateSoon();
   },
 
   drovik_js_storage_read__deps: ['$Drovik'],
@@ -447,7 +485,7 @@ mergeInto(LibraryManager.library, {
     } catch (e) {
       return Drovik.newText('the browser\'s storage is full or refused the file (' + e.name + ')');
     }
-    Drovik.showFileState();
+    Drovik.showFileStateSoon();
     return 0;
   },
 
@@ -479,7 +517,7 @@ mergeInto(LibraryManager.library, {
     } catch (e) {
       return 0;
     }
-    Drovik.showFileState();
+    Drovik.showFileStateSoon();
     return 1;
   },
 });

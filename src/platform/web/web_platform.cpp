@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/web/web_library.h"
 
@@ -73,6 +74,11 @@ void WebPlatform::OfferFile(const std::string& name, ImportHandler take) {
   drovik_js_offer_file(WebFileStore::KeyFor(name).c_str());
 }
 
+void WebPlatform::OfferReplays(NewestFile newest) {
+  newestReplay_ = std::move(newest);
+  drovik_js_offer_replays();
+}
+
 // --- from the page ---
 
 void WebPlatform::Post(const WindowEvent& event) {
@@ -85,6 +91,13 @@ void WebPlatform::PostImport(std::string bytes) {
 
 void WebPlatform::LockChanged(bool locked) {
   locked_ = locked;
+}
+
+std::optional<std::string> WebPlatform::NewestReplayKey() {
+  if (!newestReplay_) return std::nullopt;
+  const std::optional<std::string> path = newestReplay_();
+  if (!path) return std::nullopt;
+  return WebFileStore::KeyFor(*path);
 }
 
 const uint8_t* WebPlatform::FrameBytes() {
@@ -309,6 +322,16 @@ EMSCRIPTEN_KEEPALIVE void drovik_web_lock(int32_t locked) {
 EMSCRIPTEN_KEEPALIVE void drovik_web_import(const char* bytes, int32_t length) {
   if (auto* web = drovik::web::WebPlatform::Current())
     web->PostImport(std::string(bytes, static_cast<size_t>(length)));
+}
+
+// Malloc'd, for the page to free; nothing when no replay is kept.
+EMSCRIPTEN_KEEPALIVE char* drovik_web_newest_replay() {
+  auto* web = drovik::web::WebPlatform::Current();
+  const std::optional<std::string> key = web == nullptr ? std::nullopt : web->NewestReplayKey();
+  if (!key) return nullptr;
+  char* copy = static_cast<char*>(std::malloc(key->size() + 1));
+  if (copy != nullptr) std::memcpy(copy, key->c_str(), key->size() + 1);
+  return copy;
 }
 
 EMSCRIPTEN_KEEPALIVE const uint8_t* drovik_web_frame() {

@@ -34,11 +34,17 @@ class WebPlatform : public Window, public Pointer, public Clock, public Dialogs 
   // Lets the player download the file `name` and choose one to load in its place; `take` runs
   // from the game's idle pump, between window events, never during a run.
   void OfferFile(const std::string& name, ImportHandler take);
+  // Names the newest replay's path; nothing when none is kept.
+  using NewestFile = std::function<std::optional<std::string>()>;
+  // Lets the player download the newest replay, which `newest` names when the page asks.
+  void OfferReplays(NewestFile newest);
 
   // --- from the page (the exported functions at the end of web_platform.cpp) ---
   void Post(const WindowEvent& event);
   void PostImport(std::string bytes);
   void LockChanged(bool locked);
+  // The newest replay's key in the page's storage; nothing when none is kept.
+  std::optional<std::string> NewestReplayKey();
   // Converts the visible surface for the page's canvas; its RGBA bytes, 4 a pixel.
   const uint8_t* FrameBytes();
 
@@ -93,6 +99,7 @@ class WebPlatform : public Window, public Pointer, public Clock, public Dialogs 
   EventQueue queue_;
   WebFileStore files_;
   ImportHandler importHandler_;
+  NewestFile newestReplay_;
   std::optional<std::string> import_;
 
   bool locked_ = false;
