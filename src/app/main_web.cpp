@@ -1,10 +1,16 @@
-// Drovik in a browser: builds the web platform and the game, and runs the page until the game
-// ends the program; then the page says so and offers to start again. The score file can also be
-// downloaded from the page and replaced by one the player chooses, under the desktop's checks.
+// Drovik in a browser: builds the web platform and the game, every run recorded as on the desktop,
+// and runs the page until the game ends the program (the platform's EndNow, which never returns);
+// then the page says so and offers to start again. The score file can also be downloaded from the
+// page and replaced by one the player chooses, under the desktop's checks, and the newest replay
+// downloaded for the desktop's drovik-scores to prove.
+#include <cstdint>
+#include <optional>
 #include <string>
 
-#include "game/game.h"
+#include "game/recorded_game.h"
 #include "platform/web/web_platform.h"
+#include "replay/replay_file.h"
+#include "replay/replay_folder.h"
 #include "storage/score_file.h"
 
 namespace {
@@ -34,21 +40,40 @@ void Import(drovik::Game& game, drovik::Platform platform, const std::string& by
   game.scoreFile().Load(game.table());
 }
 
+// The replays folder in the page's storage.
+std::string ReplayFolder(drovik::FileStore& files) {
+  return files.PathIn(*files.DataFolder(), drovik::kReplayFolder);
+}
+
+// The path of the replay with the highest number; nothing when none is kept.
+std::optional<std::string> NewestReplay(drovik::FileStore& files) {
+  const std::string folder = ReplayFolder(files);
+  std::optional<uint64_t> newest;
+  std::string name;
+  for (const std::string& candidate : files.ListFolder(folder)) {
+    const std::optional<uint64_t> number = drovik::ReplayNumber(candidate);
+    if (number && (!newest || *number > *newest)) {
+      newest = number;
+      name = candidate;
+    }
+  }
+  if (!newest) return std::nullopt;
+  return files.PathIn(folder, name);
+}
+
 }  // namespace
 
 int main() {
   // Static: the page's callbacks reach the platform after main has returned.
   static drovik::web::WebPlatform platform;
-  static drovik::Game game(platform.platform());
-  platform.Attach(&game);
-  platform.OfferFile(drovik::kScoreFileName,
-                     [](const std::string& bytes) { Import(game, platform.platform(), bytes); });
-  try {
-    game.Load();
-    platform.RunIdle();
-  } catch (const drovik::ProgramEnd& end) {
-    platform.ShowEnded(end.exitCode);
-    return end.exitCode;
-  }
-  return 0;
+  static drovik::RecordedGame recorded(platform.platform());
+  drovik::Game& game = recorded.game();
+  // The storage of a page is small and shared: when it is full, replays give way to the scores.
+  platform.files().GiveWay(ReplayFolder(platform.files()));
+  platform.OfferFile(drovik::kScoreFileName, [](const std::string& bytes) {
+    Import(recorded.game(), platform.platform(), bytes);
+  });
+  platform.OfferReplays([] { return NewestReplay(platform.files()); });
+  game.Load();
+  platform.RunIdle();
 }

@@ -1,6 +1,7 @@
-"""The browser version in headless Chromium: a whole session as a player has it, and the score
-file moving in and out of the page. Needs the built site (scripts/web-build) and, for reading the
-stored bytes, the native drovik-scores (DROVIK_SCORES_BINARY)."""
+"""The browser version in headless Chromium: a whole session as a player has it, the score file
+moving in and out of the page, and the run's replay proved by the desktop's tool. Needs the built
+site (scripts/web-build) and, for reading the stored bytes, the native drovik-scores
+(DROVIK_SCORES_BINARY)."""
 
 import json
 import os
@@ -18,6 +19,12 @@ NAME = "Zoë 竜"
 # The lane's row in the playfield: where the game holds the pointer.
 LANE_ROW = 220
 DAMAGED = "Drovikのスコアデータが壊れていました"
+REPLAY_KEY = "replays/run-000001.drovik-replay"
+# Fills the page's storage to the last character it takes.
+FILL_STORAGE = """
+for (let size = 1 << 20, n = 0; size >= 1;) {
+  try { localStorage.setItem('filler-' + n, 'x'.repeat(size)); ++n; } catch (e) { size >>= 1; }
+}"""
 
 
 def read_with_tool(data):
@@ -44,8 +51,9 @@ def choose(s, data):
 class WholeSessionTest(unittest.TestCase):
     def test_a_session_from_title_to_the_end(self):
         with WebSession() as s:
-            # The title block, under the four buttons, all of them enabled.
+            # The title block, under the four buttons, all of them enabled; no replay yet.
             self.assertEqual(s.menu(), [(caption, True) for caption in MENU])
+            self.assertFalse(s.enabled("#drovik-replay"))
             wait_for("the title block", lambda: s.lit_pixels() > 50)
             s.screenshot("web-title")
 
@@ -89,10 +97,25 @@ class WholeSessionTest(unittest.TestCase):
             self.assertEqual(table[0]["name"], NAME)
             self.assertGreater(table[0]["score"], 0)
 
-            # The score file moves out of the page and back in, under the desktop's checks.
+            # The run's replay is kept beside them, and the desktop's tool proves the one the page
+            # offers to download.
             downloads = tempfile.mkdtemp(prefix="drovik-downloads-")
             s.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
                                      {"behavior": "allow", "downloadPath": downloads})
+            wait_for("the replay", lambda: s.enabled("#drovik-replay"))
+            self.assertEqual(s.stored_keys("replays/"), [REPLAY_KEY])
+            s.click("#drovik-replay")
+            replay = pathlib.Path(downloads, REPLAY_KEY.split("/")[1])
+            wait_for("the replay's download", lambda: replay.is_file() and replay.stat().st_size > 0)
+            self.assertEqual(list(replay.read_bytes()), s.stored_bytes(REPLAY_KEY))
+            proof = subprocess.run([SCORES, "replay", str(replay), "--json"], capture_output=True,
+                                   text=True, timeout=60)
+            self.assertEqual(proof.returncode, 0, proof.stdout + proof.stderr)
+            result = json.loads(proof.stdout)
+            self.assertEqual((result["name"], result["replayed"]["score"]),
+                             (NAME, table[0]["score"]))
+
+            # The score file moves out of the page and back in, under the desktop's checks.
             s.click("#drovik-download")
             saved = pathlib.Path(downloads, SCORE_KEY)
             wait_for("the download", lambda: saved.is_file() and saved.stat().st_size > 0)
@@ -118,7 +141,9 @@ class WholeSessionTest(unittest.TestCase):
             wait_for("the list to close", lambda: s.open_dialog() is None)
 
             # Escape ends the program; the game over it runs first asks a name for the bonus,
-            # and the same key press must not cancel that box.
+            # and the same key press must not cancel that box. The storage is full by then: the
+            # replay gives way to the scores.
+            s.js(FILL_STORAGE)
             s.key("Escape", "Escape", 27)
             wait_for("the name box after Escape", lambda: s.open_dialog() == "drovik-input")
             time.sleep(0.3)
@@ -126,6 +151,9 @@ class WholeSessionTest(unittest.TestCase):
             s.click("#drovik-input button[value=ok]")
             wait_for("the end of the program", lambda: s.shown("drovik-ended"))
             self.assertEqual([enabled for _, enabled in s.menu()], [False] * 4)
+            self.assertEqual([row["score"] for row in read_with_tool(s.stored_bytes())][:2],
+                             [table[0]["score"], 2])
+            self.assertEqual(s.stored_keys("replays/"), [])
             s.click("#drovik-again")
             wait_for("a new start", lambda: not s.shown("drovik-ended") and s.menu()[0][1])
 

@@ -176,11 +176,18 @@ class WebSession:
         self.driver.save_screenshot(str(path))
         return path
 
-    def stored_bytes(self):
-        """The score file's bytes as the page keeps them, or None."""
-        codes = self.js("const t = localStorage.getItem(arguments[0]);"
-                        "return t === null ? null : [...t].map(c => c.charCodeAt(0));", SCORE_KEY)
-        return None if codes is None else codes
+    def stored_bytes(self, key=SCORE_KEY):
+        """A file's bytes as the page keeps them (the score file's by default), or None."""
+        return self.js("const t = localStorage.getItem(arguments[0]);"
+                       "return t === null ? null : [...t].map(c => c.charCodeAt(0));", key)
+
+    def stored_keys(self, prefix):
+        """The page's stored items whose keys begin with `prefix`, sorted."""
+        return sorted(self.js("return Object.keys(localStorage)"
+                              ".filter(k => k.startsWith(arguments[0]));", prefix))
+
+    def enabled(self, selector):
+        return self.js("return !document.querySelector(arguments[0]).disabled;", selector)
 
     def play_until_over(self, timeout=120.0):
         """Moves the held pointer along the lane until the run ends and a box opens."""

@@ -1,5 +1,6 @@
 #include "platform/web/web_file_store.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/web/web_library.h"
@@ -29,12 +30,29 @@ Item ReadItem(const std::string& key) {
   return item;
 }
 
-}  // namespace
-
-std::string WebFileStore::KeyFor(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+// Nothing on success, else why the item could not be written.
+std::string WriteItem(const std::string& key, const std::string& bytes) {
+  char* why =
+      drovik_js_storage_write(key.c_str(), bytes.data(), static_cast<int32_t>(bytes.size()));
+  if (why == nullptr) return {};
+  std::string reason(why);
+  std::free(why);
+  return reason;
 }
+
+std::vector<std::string> AllKeys() {
+  char* data = nullptr;
+  const int32_t length = drovik_js_storage_keys(&data);
+  std::vector<std::string> keys;
+  if (data == nullptr) return keys;
+  // Each key ends with a zero byte.
+  for (const char *at = data, *end = data + length; at < end; at += keys.back().size() + 1)
+    keys.emplace_back(at);
+  std::free(data);
+  return keys;
+}
+
+}  // namespace
 
 bool WebFileStore::FileExists(const std::string& path) {
   // A storage that refuses to be read still counts as present, so that the read reports it.
@@ -59,15 +77,33 @@ FileReadResult WebFileStore::ReadFile(const std::string& path, size_t maxBytes) 
 
 std::string WebFileStore::UpdateAtomically(const std::string& path, size_t maxBytes,
                                            const Change& change) {
-  const std::string key = KeyFor(path);
   const std::optional<std::string> next = change(ReadFile(path, maxBytes));
   if (!next) return {};
-  char* why =
-      drovik_js_storage_write(key.c_str(), next->data(), static_cast<int32_t>(next->size()));
-  if (why == nullptr) return {};
-  std::string reason(why);
-  std::free(why);
-  return reason;
+  return WriteMakingRoom(KeyFor(path), *next);
+}
+
+std::string WebFileStore::WriteMakingRoom(const std::string& key, const std::string& bytes) {
+  std::string why = WriteItem(key, bytes);
+  if (why.empty() || !givingWay_) return why;
+  // A file that gives way makes no room for another of its folder.
+  const std::string folderKey = KeyFor(*givingWay_);
+  if (folderKey.empty() || key.starts_with(folderKey + '/')) return why;
+  std::vector<std::string> names = ListFolder(*givingWay_);
+  while (!why.empty() && !names.empty()) {
+    const auto first = std::min_element(names.begin(), names.end());
+    if (!RemoveFile(PathIn(*givingWay_, *first))) break;
+    names.erase(first);
+    why = WriteItem(key, bytes);
+  }
+  return why;
+}
+
+std::vector<std::string> WebFileStore::ListFolder(const std::string& folder) {
+  return NamesInFolder(AllKeys(), KeyFor(folder));
+}
+
+bool WebFileStore::RemoveFile(const std::string& path) {
+  return drovik_js_storage_remove(KeyFor(path).c_str()) != 0;
 }
 
 }  // namespace drovik::web

@@ -11,7 +11,8 @@ extern "C" {
 void drovik_js_init(int32_t fieldWidth, int32_t fieldHeight);
 // Yields until the backend is woken by something posted, or `timeoutMs` (negative: no limit).
 void drovik_js_sleep(int32_t timeoutMs);
-// Asks for one canvas update at the next display frame.
+// Puts the visible buffer on the canvas: now, or once the display frame of the last update is
+// over. At most one update a frame.
 void drovik_js_request_frame();
 void drovik_js_set_menu(int32_t index, int32_t enabled);
 // Holds the pointer on the lane (client pixels, inclusive), asking for pointer lock if not held.
@@ -33,8 +34,15 @@ void drovik_js_beep();
 void drovik_js_ended(int32_t exitCode);
 // Offers to download and load the file stored under `key`.
 void drovik_js_offer_file(const char* key);
+// Offers to download the newest replay, which the page asks drovik_web_newest_replay for.
+void drovik_js_offer_replays();
 // 0 present (the bytes in *data), 1 missing, 2 unusable (the reason in *data).
 int32_t drovik_js_storage_read(const char* key, char** data, int32_t* length);
 // Nothing on success, else the reason, malloc'd.
 char* drovik_js_storage_write(const char* key, const char* bytes, int32_t length);
+// Every key of the storage, UTF-8, each ended by a zero byte, in *data (malloc'd; nothing when the
+// storage cannot be read); gives their length.
+int32_t drovik_js_storage_keys(char** data);
+// 1 when the item is gone, 0 when the storage refused.
+int32_t drovik_js_storage_remove(const char* key);
 }

@@ -9,6 +9,8 @@ mergeInto(LibraryManager.library, {
     waker: null,
     timer: 0,
     frameQueued: false,
+    lastPut: -1e9,  // performance.now() of the last canvas update
+    frameMs: 16,  // a display frame at 60 Hz: the canvas changes at most once in it
     field: null,
     context: null,
     image: null,
@@ -24,6 +26,8 @@ mergeInto(LibraryManager.library, {
     scratch: null,
     audio: null,
     fileKey: null,
+    replaysOffered: false,
+    fileStateQueued: false,
     ratioQuery: null,
 
     element: function(id) { return document.getElementById(id); },
@@ -97,6 +101,7 @@ mergeInto(LibraryManager.library, {
       Drovik.frameQueued = false;
       var at = _drovik_web_frame();
       if (!at) return;
+      Drovik.lastPut = performance.now();
       // The image stands on the game's own memory, which never grows: nothing is copied twice.
       if (!Drovik.image || Drovik.image.data.byteOffset !== at ||
           Drovik.image.data.buffer !== HEAPU8.buffer) {
@@ -168,20 +173,27 @@ mergeInto(LibraryManager.library, {
       Drovik.element('drovik-again').addEventListener('click', function() {
         window.location.reload();
       });
-      Drovik.element('drovik-download').addEventListener('click', Drovik.download);
+      Drovik.element('drovik-download').addEventListener('click', function() {
+        Drovik.download(Drovik.fileKey);
+      });
+      Drovik.element('drovik-replay').addEventListener('click', function() {
+        var key = Drovik.newestReplay();
+        if (key) Drovik.download(key);
+      });
       Drovik.element('drovik-load').addEventListener('change', Drovik.load);
     },
 
-    download: function() {
+    // Saves the item `key` as a file named as the item is in its folder.
+    download: function(key) {
       var text = null;
-      try { text = localStorage.getItem(Drovik.fileKey); } catch (e) { text = null; }
+      try { text = localStorage.getItem(key); } catch (e) { text = null; }
       if (text === null) return;
       var bytes = new Uint8Array(text.length);
       for (var i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i) & 0xFF;
       var url = URL.createObjectURL(new Blob([bytes], {type: 'application/octet-stream'}));
       var link = document.createElement('a');
       link.href = url;
-      link.download = Drovik.fileKey;
+      link.download = key.slice(key.lastIndexOf('/') + 1);
       document.body.appendChild(link);
       link.click();
       link.remove();
@@ -207,9 +219,31 @@ mergeInto(LibraryManager.library, {
       try { return localStorage.getItem(Drovik.fileKey) !== null; } catch (e) { return false; }
     },
 
+    // The key of the newest replay, which the game names; null when none is kept.
+    newestReplay: function() {
+      var at = _drovik_web_newest_replay();
+      if (!at) return null;
+      var key = UTF8ToString(at);
+      _free(at);
+      return key;
+    },
+
     showFileState: function() {
-      if (!Drovik.fileKey) return;
-      Drovik.element('drovik-download').disabled = Drovik.ended || !Drovik.storedFile();
+      Drovik.fileStateQueued = false;
+      if (Drovik.fileKey) {
+        Drovik.element('drovik-download').disabled = Drovik.ended || !Drovik.storedFile();
+      }
+      if (Drovik.replaysOffered) {
+        Drovik.element('drovik-replay').disabled = Drovik.ended || !Drovik.newestReplay();
+      }
+    },
+
+    // Shows the files' state once the game yields: the game names the newest replay, and it is not
+    // called into while it is the one running.
+    showFileStateSoon: function() {
+      if (Drovik.fileStateQueued) return;
+      Drovik.fileStateQueued = true;
+      setTimeout(Drovik.showFileState, 0);
     },
 
     // Fills a <dialog> and shows it modal; `done` gets its return value once it closes.
@@ -233,7 +267,10 @@ mergeInto(LibraryManager.library, {
     Drovik.field = Drovik.element('drovik-field');
     Drovik.field.width = width;
     Drovik.field.height = height;
-    Drovik.context = Drovik.field.getContext('2d', {alpha: false});
+    // A low-latency canvas, where the browser has them, sends each update to the screen on its
+    // own; any other canvas shows its latest update at the page's next frame. Either way nothing
+    // waits for an animation frame, which would cost the page a whole frame of its own each time.
+    Drovik.context = Drovik.field.getContext('2d', {alpha: false, desynchronized: true});
     Drovik.scratch = document.createElement('canvas').getContext('2d', {willReadFrequently: true});
     Drovik.scratch.font = Drovik.font;
     var m = Drovik.scratch.measureText('Mg');
@@ -258,8 +295,14 @@ mergeInto(LibraryManager.library, {
   drovik_js_request_frame__deps: ['$Drovik'],
   drovik_js_request_frame: function() {
     if (Drovik.frameQueued) return;
+    // Now, unless the last update is less than a frame old: then once that frame is over.
+    var wait = Drovik.lastPut + Drovik.frameMs - performance.now();
+    if (wait <= 0) {
+      Drovik.present();
+      return;
+    }
     Drovik.frameQueued = true;
-    requestAnimationFrame(Drovik.present);
+    setTimeout(Drovik.present, Math.ceil(wait));
   },
 
   drovik_js_set_menu__deps: ['$Drovik'],
@@ -386,7 +429,7 @@ mergeInto(LibraryManager.library, {
     Drovik.lane = null;
     document.querySelectorAll('#drovik-menu button').forEach(function(b) { b.disabled = true; });
     Drovik.element('drovik-load').disabled = true;
-    Drovik.showFileState();
+    Drovik.showFileStateSoon();
     Drovik.element('drovik-held').hidden = true;
     Drovik.element('drovik-ended').hidden = false;
     document.body.dataset.exitCode = String(exitCode);
@@ -397,7 +440,14 @@ mergeInto(LibraryManager.library, {
   drovik_js_offer_file: function(key) {
     Drovik.fileKey = UTF8ToString(key);
     Drovik.element('drovik-files').hidden = false;
-    Drovik.showFileState();
+    Drovik.showFileStateSoon();
+  },
+
+  drovik_js_offer_replays__deps: ['$Drovik'],
+  drovik_js_offer_replays: function() {
+    Drovik.replaysOffered = true;
+    Drovik.element('drovik-replay').hidden = false;
+    Drovik.showFileStateSoon();
   },
 
   drovik_js_storage_read__deps: ['$Drovik'],
@@ -433,9 +483,41 @@ mergeInto(LibraryManager.library, {
     try {
       localStorage.setItem(UTF8ToString(key), parts.join(''));
     } catch (e) {
-      return Drovik.newText('the browser\'s storage is full or refused the scores (' + e.name + ')');
+      return Drovik.newText('the browser\'s storage is full or refused the file (' + e.name + ')');
     }
-    Drovik.showFileState();
+    Drovik.showFileStateSoon();
     return 0;
+  },
+
+  drovik_js_storage_keys__deps: ['$Drovik'],
+  drovik_js_storage_keys: function(data) {
+    var keys = [];
+    try {
+      for (var i = 0; i < localStorage.length; ++i) keys.push(localStorage.key(i));
+    } catch (e) {
+      HEAP32[data >> 2] = 0;
+      return 0;
+    }
+    var size = 0;
+    keys.forEach(function(key) { size += lengthBytesUTF8(key) + 1; });
+    var at = _malloc(Math.max(size, 1));
+    var next = at;
+    keys.forEach(function(key) {
+      stringToUTF8(key, next, size - (next - at));
+      next += lengthBytesUTF8(key) + 1;
+    });
+    HEAP32[data >> 2] = at;
+    return size;
+  },
+
+  drovik_js_storage_remove__deps: ['$Drovik'],
+  drovik_js_storage_remove: function(key) {
+    try {
+      localStorage.removeItem(UTF8ToString(key));
+    } catch (e) {
+      return 0;
+    }
+    Drovik.showFileStateSoon();
+    return 1;
   },
 });

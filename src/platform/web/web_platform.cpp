@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/web/web_library.h"
 
@@ -68,15 +69,14 @@ void WebPlatform::ReleasePointer() {
   drovik_js_set_cursor_hidden(0);
 }
 
-void WebPlatform::ShowEnded(int exitCode) {
-  ReleasePointer();
-  drovik_js_request_frame();
-  drovik_js_ended(exitCode);
-}
-
 void WebPlatform::OfferFile(const std::string& name, ImportHandler take) {
   importHandler_ = std::move(take);
   drovik_js_offer_file(WebFileStore::KeyFor(name).c_str());
+}
+
+void WebPlatform::OfferReplays(NewestFile newest) {
+  newestReplay_ = std::move(newest);
+  drovik_js_offer_replays();
 }
 
 // --- from the page ---
@@ -91,6 +91,13 @@ void WebPlatform::PostImport(std::string bytes) {
 
 void WebPlatform::LockChanged(bool locked) {
   locked_ = locked;
+}
+
+std::optional<std::string> WebPlatform::NewestReplayKey() {
+  if (!newestReplay_) return std::nullopt;
+  const std::optional<std::string> path = newestReplay_();
+  if (!path) return std::nullopt;
+  return WebFileStore::KeyFor(*path);
 }
 
 const uint8_t* WebPlatform::FrameBytes() {
@@ -110,9 +117,16 @@ const uint8_t* WebPlatform::FrameBytes() {
 
 // --- events and waiting ---
 
-void WebPlatform::Sleep(int32_t timeoutMs) {
-  // Whatever the game drew shows at the next display frame; nothing is drawn while it sleeps.
+void WebPlatform::ShowChanges() {
+  if (!dirty_) return;
+  dirty_ = false;
   drovik_js_request_frame();
+}
+
+void WebPlatform::Sleep(int32_t timeoutMs) {
+  // What the game drew shows as it yields, in the wake-up that drew it; nothing is drawn while it
+  // sleeps.
+  ShowChanges();
   drovik_js_sleep(timeoutMs);
   lastYield_ = GetTickCount();
 }
@@ -155,13 +169,18 @@ void WebPlatform::RunIdle() {
 
 void WebPlatform::EndNow(int exitCode) {
   ReleasePointer();
-  throw ProgramEnd{exitCode};
+  drovik_js_request_frame();
+  drovik_js_ended(exitCode);
+  // Nothing of the game may run again, and nothing in a page catches the program's end: its stack
+  // stays suspended until the page is left.
+  for (;;) drovik_js_sleep(-1);
 }
 
 // --- the client area ---
 
 void WebPlatform::Invalidate() {
-  drovik_js_request_frame();
+  // Shown when the game next yields: a step's drawing is never shown half done.
+  dirty_ = true;
 }
 
 void WebPlatform::BitBlt(Surface& dst, int32_t x, int32_t y, int32_t width, int32_t height,
@@ -257,14 +276,14 @@ uint32_t WebPlatform::ClockSeed() {
 // --- Dialogs ---
 
 void WebPlatform::MessageBox(std::string_view text, std::string_view title, BoxText layout) {
-  drovik_js_request_frame();
+  ShowChanges();
   drovik_js_message_box(std::string(text).c_str(), std::string(title).c_str(),
                         layout == BoxText::Columns ? 1 : 0);
   lastYield_ = GetTickCount();
 }
 
 std::string WebPlatform::InputBox(std::string_view prompt, std::string_view title) {
-  drovik_js_request_frame();
+  ShowChanges();
   std::string name =
       Taken(drovik_js_input_box(std::string(prompt).c_str(), std::string(title).c_str()));
   lastYield_ = GetTickCount();
@@ -303,6 +322,16 @@ EMSCRIPTEN_KEEPALIVE void drovik_web_lock(int32_t locked) {
 EMSCRIPTEN_KEEPALIVE void drovik_web_import(const char* bytes, int32_t length) {
   if (auto* web = drovik::web::WebPlatform::Current())
     web->PostImport(std::string(bytes, static_cast<size_t>(length)));
+}
+
+// Malloc'd, for the page to free; nothing when no replay is kept.
+EMSCRIPTEN_KEEPALIVE char* drovik_web_newest_replay() {
+  auto* web = drovik::web::WebPlatform::Current();
+  const std::optional<std::string> key = web == nullptr ? std::nullopt : web->NewestReplayKey();
+  if (!key) return nullptr;
+  char* copy = static_cast<char*>(std::malloc(key->size() + 1));
+  if (copy != nullptr) std::memcpy(copy, key->c_str(), key->size() + 1);
+  return copy;
 }
 
 EMSCRIPTEN_KEEPALIVE const uint8_t* drovik_web_frame() {

@@ -34,13 +34,17 @@ class WebPlatform : public Window, public Pointer, public Clock, public Dialogs 
   // Lets the player download the file `name` and choose one to load in its place; `take` runs
   // from the game's idle pump, between window events, never during a run.
   void OfferFile(const std::string& name, ImportHandler take);
-  // Frees the pointer and tells the page that the program has ended.
-  void ShowEnded(int exitCode);
+  // Names the newest replay's path; nothing when none is kept.
+  using NewestFile = std::function<std::optional<std::string>()>;
+  // Lets the player download the newest replay, which `newest` names when the page asks.
+  void OfferReplays(NewestFile newest);
 
   // --- from the page (the exported functions at the end of web_platform.cpp) ---
   void Post(const WindowEvent& event);
   void PostImport(std::string bytes);
   void LockChanged(bool locked);
+  // The newest replay's key in the page's storage; nothing when none is kept.
+  std::optional<std::string> NewestReplayKey();
   // Converts the visible surface for the page's canvas; its RGBA bytes, 4 a pixel.
   const uint8_t* FrameBytes();
 
@@ -49,6 +53,7 @@ class WebPlatform : public Window, public Pointer, public Clock, public Dialogs 
   void PumpEvents() override;
   void WaitForEvents(uint32_t timeoutMs) override;
   void RunIdle() override;
+  // Frees the pointer, tells the page that the program has ended and never returns.
   [[noreturn]] void EndNow(int exitCode) override;
   Surface& VisibleSurface() override { return visible_.surface(); }
   Surface& PersistentSurface() override { return persistent_.surface(); }
@@ -77,6 +82,8 @@ class WebPlatform : public Window, public Pointer, public Clock, public Dialogs 
   void Beep() override;
 
  private:
+  // Asks the page to show the visible surface if it changed since last shown.
+  void ShowChanges();
   // Yields to the browser until something is posted or `timeoutMs` passed (negative: no limit).
   void Sleep(int32_t timeoutMs);
   // A run whose pointer lock is lost waits here, as while a box is open, running only what the
@@ -92,9 +99,11 @@ class WebPlatform : public Window, public Pointer, public Clock, public Dialogs 
   EventQueue queue_;
   WebFileStore files_;
   ImportHandler importHandler_;
+  NewestFile newestReplay_;
   std::optional<std::string> import_;
 
   bool locked_ = false;
+  bool dirty_ = false;  // the visible surface changed since the page was last asked to show it
   std::optional<Rect32> clip_;  // the lane, in screen pixels, while a run holds the pointer
   int32_t displayCount_ = 0;
   int32_t outerLeftPx_ = 0;
