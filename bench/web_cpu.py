@@ -6,7 +6,9 @@ the run's end only when the game next yields, at that box, so the result screen'
 its steady play leaves out the first 0.4 s and the last 0.3 s. For comparison, bare pages that
 only put a 450 x 300 image on a canvas once a step (every 36 ms): from an animation frame; straight
 from the timer through an offscreen context; straight from the timer on a low-latency canvas, as
-the game does; and one with the timers alone. Needs the built site (scripts/web-build).
+the game does; one with the timers alone; and the low-latency one also putting the image for each
+of the same moves, the floor for a run with a moving pointer. Needs the built site
+(scripts/web-build).
 
     /usr/bin/python3 bench/web_cpu.py [runs of each kind, at most 4]
 """
@@ -27,18 +29,30 @@ var mode = 'MODE', canvas = document.getElementById('c');
 var ctx = mode === 'offscreen'
     ? canvas.transferControlToOffscreen().getContext('2d', {alpha: false})
     : canvas.getContext('2d', {alpha: false, desynchronized: mode === 'low-latency'});
-var image = ctx.createImageData(450, 300), n = 0;
+var image = ctx.createImageData(450, 300), n = 0, last = -1e9, queued = false;
 function frame() { image.data[(n++ % 135000) * 4] = 255; ctx.putImageData(image, 0, 0); }
+// Shown at most once a display frame, as the game does.
+function put() { queued = false; last = performance.now(); frame(); }
+function show() {
+  if (queued) return;
+  var wait = last + 16 - performance.now();
+  if (wait <= 0) { put(); } else { queued = true; setTimeout(put, Math.ceil(wait)); }
+}
 function step() {
-  if (mode === 'frame') requestAnimationFrame(frame); else if (mode !== 'timers') frame();
+  if (mode === 'frame') requestAnimationFrame(frame); else if (mode !== 'timers') show();
   setTimeout(step, 36);
 }
 step();
+// With moves, each move changes the picture too.
+document.addEventListener('mousemove', function() { if (mode === 'moves') show(); });
 </script>"""
 BARE_PAGES = {"bare page, put from an animation frame": "frame",
               "bare page, put from the timer, offscreen context": "offscreen",
               "bare page, put from the timer, low-latency canvas": "low-latency",
               "bare page, the timers alone": "timers"}
+# The same low-latency page, also putting the image for each move (at most once a display frame),
+# under the same moves and page queries as a run with a moving pointer: the floor for such a run.
+BARE_MOVES = "moves"
 STEADY_AFTER = 0.4
 STEADY_BEFORE_END = 0.3
 
@@ -75,14 +89,25 @@ def report(what, cpu, wall):
     print(f"{what}: {cpu:.2f} s CPU in {wall:.1f} s = {100 * cpu / wall:.1f}% of a core")
 
 
-def move_until_box(s):
-    """Moves the held pointer along the lane, 50 times a second, until the run's box opens."""
-    x0, y0 = s.centre_of("#drovik-field")
+def move_until(s, x0, y0, done):
+    """Moves the pointer to and fro along a row, 50 times a second, asking the page `done` after
+    every tenth move."""
     step = 0
-    while step % 10 or not s.js(BOX_OPEN):
+    while step % 10 or not done():
         step += 1
         s.mouse("mouseMoved", x0 + (step % 40) * 3 - 60, y0)
         time.sleep(0.02)
+
+
+def move_until_box(s):
+    """Moves the held pointer along the lane until the run's box opens."""
+    move_until(s, *s.centre_of("#drovik-field"), lambda: s.js(BOX_OPEN))
+
+
+def move_for(s, seconds):
+    """The same moves and page queries over the middle of a bare page, for `seconds`."""
+    end = time.monotonic() + seconds
+    move_until(s, 225, 150, lambda: s.js("return false;") or time.monotonic() > end)
 
 
 def play(s, moving):
@@ -127,7 +152,7 @@ def main():
     runs = min(int(sys.argv[1]) if len(sys.argv) > 1 else 4, 4)
     site = pathlib.Path(tempfile.mkdtemp(prefix="drovik-bench-site-"))
     shutil.copytree(web_session.SITE, site, dirs_exist_ok=True)
-    for mode in BARE_PAGES.values():
+    for mode in [*BARE_PAGES.values(), BARE_MOVES]:
         (site / f"bare-{mode}.html").write_text(BARE_PAGE.replace("MODE", mode))
     web_session.SITE = site
     try:
@@ -153,6 +178,12 @@ def main():
                 s.driver.get(s.url + f"bare-{mode}.html")
                 time.sleep(1)
                 report(what, *measure(s, lambda: time.sleep(10)))
+            for what, mode in (("the timers alone", "timers"),
+                               ("low-latency canvas, putting for each move too", BARE_MOVES)):
+                s.driver.get(s.url + f"bare-{mode}.html")
+                time.sleep(1)
+                report(f"bare page, {what}, pointer moving 50 times a second",
+                       *measure(s, lambda: move_for(s, 10)))
     finally:
         shutil.rmtree(site, ignore_errors=True)
 
