@@ -4,13 +4,9 @@
 
 namespace drovik {
 
-namespace {
-
-constexpr int kProbabilityBits = 11;
-constexpr int kAdaptShift = 5;
-constexpr uint32_t kTop = uint32_t{1} << 24;
-
-}  // namespace
+using range_coding::Adapt;
+using range_coding::kTop;
+using range_coding::ZeroBound;
 
 uint8_t RangeDecoder::Next() {
   if (at_ >= in_.size()) {
@@ -21,19 +17,17 @@ uint8_t RangeDecoder::Next() {
 }
 
 int RangeDecoder::Bit(uint16_t& probability) {
-  const uint32_t bound = (range_ >> kProbabilityBits) * probability;
+  const uint32_t bound = ZeroBound(range_, probability);
   int bit;
   if (code_ < bound) {
     range_ = bound;
-    probability = static_cast<uint16_t>(
-        probability + (((uint32_t{1} << kProbabilityBits) - probability) >> kAdaptShift));
     bit = 0;
   } else {
     code_ -= bound;
     range_ -= bound;
-    probability = static_cast<uint16_t>(probability - (probability >> kAdaptShift));
     bit = 1;
   }
+  Adapt(probability, bit);
   while (range_ < kTop) {
     range_ <<= 8;
     code_ = (code_ << 8) | Next();

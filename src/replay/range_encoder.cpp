@@ -2,13 +2,9 @@
 
 namespace drovik {
 
-namespace {
-
-constexpr int kProbabilityBits = 11;
-constexpr int kAdaptShift = 5;
-constexpr uint32_t kTop = uint32_t{1} << 24;
-
-}  // namespace
+using range_coding::Adapt;
+using range_coding::kTop;
+using range_coding::ZeroBound;
 
 BitModels FreshModels() {
   std::array<uint16_t, 256> half;
@@ -17,16 +13,14 @@ BitModels FreshModels() {
 }
 
 void RangeEncoder::Bit(uint16_t& probability, int bit) {
-  const uint32_t bound = (range_ >> kProbabilityBits) * probability;
+  const uint32_t bound = ZeroBound(range_, probability);
   if (bit == 0) {
     range_ = bound;
-    probability = static_cast<uint16_t>(
-        probability + (((uint32_t{1} << kProbabilityBits) - probability) >> kAdaptShift));
   } else {
     low_ += bound;
     range_ -= bound;
-    probability = static_cast<uint16_t>(probability - (probability >> kAdaptShift));
   }
+  Adapt(probability, bit);
   while (range_ < kTop) {
     range_ <<= 8;
     ShiftLow();
