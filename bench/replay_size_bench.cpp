@@ -41,7 +41,6 @@ constexpr int32_t kMaxMovePx = 24;
 // Play steps begin 36 ms apart: the first tick more than 35 ms after the last step's.
 constexpr uint32_t kStepSpacingUs = 36'000;
 constexpr uint64_t kCheckpointUs = 30'000'000;
-constexpr int16_t kEscape = 27;
 
 // The recording so far, every 30 s of play.
 struct Checkpoint {
@@ -111,7 +110,7 @@ PlayedRun PlayOneRun(uint32_t seed, uint64_t limitUs, const VirtualTiming& timin
     // The time is up: Escape ends the run through its game over, and the program after it.
     if (!escaped && platform.nowUs() >= limitUs) {
       escaped = true;
-      platform.Post(KeyPressed{kEscape, 0});
+      platform.Post(KeyPressed{kEscapeKey, 0});
     }
   };
 

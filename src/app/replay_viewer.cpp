@@ -8,12 +8,12 @@
 #include <string_view>
 
 #include "game/replay_run.h"
+#include "play/window_rules.h"
 
 namespace drovik {
 
 namespace {
 
-constexpr int16_t kEscape = 27;
 constexpr const char* kReplayTitle = "Drovik Replay";
 
 }  // namespace
@@ -25,7 +25,7 @@ std::optional<std::string> ReplayToWatch(int argc, char** argv) {
 }
 
 void ReplayViewer::KeyDown(int16_t keyCode, int16_t /*shift*/) {
-  if (keyCode == kEscape) closed_ = true;
+  if (keyCode == kEscapeKey) closed_ = true;
 }
 
 void ReplayViewer::Click(MenuCommand command) {
@@ -65,10 +65,8 @@ int ReplayViewer::Watch(FileStore& files, const std::string& path) {
 
   window_.Attach(this);
   const WindowGeometry g = window_.Geometry();
-  const auto centre = [](int32_t screen, int32_t outer) {
-    return static_cast<int32_t>(std::nearbyint((static_cast<double>(screen) - outer) / 2));
-  };
-  window_.MoveWindow(centre(g.screenWidth, g.outerWidth), centre(g.screenHeight, g.outerHeight));
+  const ScreenPoint origin = CentredClientOrigin(g);
+  window_.MoveWindow(origin.x, origin.y);
   for (MenuCommand command : {MenuCommand::Start, MenuCommand::ScoreList, MenuCommand::Version})
     window_.SetMenuEnabled(command, false);
   window_.ShowWindow();

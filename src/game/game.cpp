@@ -1,7 +1,6 @@
 #include "game/game.h"
 
-#include <cmath>
-
+#include "play/window_rules.h"
 #include "results/game_over.h"
 #include "scoring/score_list.h"
 #include "storage/score_file.h"
@@ -15,9 +14,7 @@ constexpr const char* kTooNarrow =
     "ｳｨﾝﾄﾞｳのｻｲｽﾞが外部から変更されているか、ﾌｫﾝﾄｻｲｽﾞが大きすぎるため実行できません\r"
     "Drovikの実行には、ﾌｫﾝﾄｻｲｽﾞが「小」に設定されている必要があります。";
 constexpr const char* kNotNormal = "ｳｨﾝﾄﾞｳのｻｲｽﾞが外部から変更されているため実行できません";
-constexpr int32_t kMinimumOuterWidthTwips = 6828;
 
-constexpr int16_t kEscape = 27;
 constexpr const char* kVersionText =
     "Drovik Version 2.00\r"
     "A game by the Drovik developers\r"
@@ -35,11 +32,9 @@ Game::Game(Platform platform)
 void Game::Load() {
   Window& window = platform_.window;
   const WindowGeometry g = window.Geometry();
-  canvas_.CaptureFieldSize(g.clientWidthPx, g.clientHeightPx);
-  const auto centre = [](int32_t screen, int32_t outer) {
-    return static_cast<int32_t>(std::nearbyint((static_cast<double>(screen) - outer) / 2));
-  };
-  window.MoveWindow(centre(g.screenWidth, g.outerWidth), centre(g.screenHeight, g.outerHeight));
+  canvas_.CaptureFieldSize(g.clientWidth, g.clientHeight);
+  const ScreenPoint origin = CentredClientOrigin(g);
+  window.MoveWindow(origin.x, origin.y);
   window.ShowWindow();
 }
 
@@ -49,7 +44,7 @@ void Game::Paint() {
   canvas_.SetPersistent(true);
   canvas_.PrintLine(kTitleBlock);
   const WindowGeometry g = platform_.window.Geometry();
-  if (g.outerWidth < kMinimumOuterWidthTwips) {
+  if (TooNarrowToPlay(g)) {
     platform_.dialogs.MessageBox(kTooNarrow, kAppTitle, BoxText::Plain);
     platform_.window.EndNow(1);
   }
@@ -66,7 +61,7 @@ void Game::MouseMove(int16_t /*button*/, int16_t /*shift*/, float x, float y) {
 }
 
 void Game::KeyDown(int16_t keyCode, int16_t /*shift*/) {
-  if (keyCode != kEscape) return;
+  if (keyCode != kEscapeKey) return;
   GameOver();
   platform_.window.EndNow(0);
 }

@@ -34,6 +34,9 @@ struct PointerMoved {
   float x = 0;
   float y = 0;
 };
+// The one key the game answers, by its Windows virtual-key code.
+inline constexpr int16_t kEscapeKey = 27;
+
 // A key went down: its Windows virtual-key code and the shift state.
 struct KeyPressed {
   int16_t keyCode = 0;

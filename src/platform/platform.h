@@ -1,7 +1,28 @@
 // The whole contract between the game and the machine it runs on, in five small interfaces: the
-// window (its client area, its frame and its events), the pointer, the clock, the modal boxes and
-// the files. Backends: Qt (Linux), Win32, and the scripted fake the tests use. Nothing here may
-// name a type of any backend.
+// window (its client area, where it stands and its events), the pointer, the clock, the modal
+// boxes and the files. Backends: Qt (Linux), Win32, the browser, and the scripted fake the tests
+// use. Nothing here may name a type of any backend.
+//
+// What every backend must do, beyond each call's own comment:
+// - Speak pixels. The client area is the playfield, kFieldWidth x kFieldHeight of the game's own
+//   pixels; positions are screen pixels (Geometry, MoveWindow, ClipCursor) or client pixels
+//   (events, drawing). A screen that shows more device pixels per pixel zooms the playfield;
+//   the game never sees it.
+// - Deliver events only from the game's own calls: post what the window system says to an
+//   EventQueue (platform/event_queue.h) and run it from PumpEvents, WaitForEvents and RunIdle,
+//   never from inside a toolkit's callback. Tell the queue of SetMenuEnabled and of the pointer's
+//   hold (HoldPointerIn on a clip, FreePointer on a release): it drops the clicks of disabled
+//   items and clamps every pointer position into the lane.
+// - Follow ShowWindow with a Painted event: the game's first paint draws the title block, seeds
+//   the random numbers and loads the scores.
+// - Present the visible surface as it is, opaque, at most once per display frame, no later than
+//   the next wait after an Invalidate.
+// - Draw text in pure white (0xFFFFFF) and nothing else: any other non-black pixel under the
+//   pointer is a hit.
+// - Keep Windows' display count for ShowCursor (DisplayCount does) and take a clip that covers
+//   the whole screen for a release (CoversScreen says so).
+// - End the program in EndNow and never return from it; give the pointer back, shown, on every
+//   way out, EndNow included.
 #pragma once
 
 #include <cstddef>
@@ -29,19 +50,49 @@ struct Rect32 {
 
 enum class WindowState { Normal, Minimized, Maximized };
 
-// Outer window rectangle and screen size, in twips, as the game measures them.
+// The game's own pixels: the playfield every backend gives the game, whatever the screen. The
+// rules, their hits and every replay are stated for this size.
+inline constexpr int32_t kFieldWidth = 450;
+inline constexpr int32_t kFieldHeight = 300;
+
+// Where the window stands, in screen pixels.
 struct WindowGeometry {
-  int32_t outerLeft = 0;
-  int32_t outerTop = 0;
-  int32_t outerWidth = 0;
-  int32_t outerHeight = 0;
+  // The client area (the playfield): its top-left pixel on the screen and its size.
+  int32_t clientLeft = 0;
+  int32_t clientTop = 0;
+  int32_t clientWidth = 0;
+  int32_t clientHeight = 0;
+  // How many pixels of the window the window system shows above the client area: its title bar,
+  // the menu bar and the frame's top edge, as measured. Empty where nothing of the kind stands
+  // above the playfield on the screen (a page, a test): the game then places its lane as in a
+  // window with the classic caption and menu bar.
+  std::optional<int32_t> aboveClient;
   int32_t screenWidth = 0;
   int32_t screenHeight = 0;
-  float twipsPerPixelX = 15;
-  float twipsPerPixelY = 15;
-  int32_t clientWidthPx = 0;
-  int32_t clientHeightPx = 0;
   WindowState state = WindowState::Normal;
+  friend bool operator==(const WindowGeometry&, const WindowGeometry&) = default;
+};
+
+// Whether a pointer clip holding every pixel of a screen of this size asks for the pointer to be
+// set free, as the game's release does; a backend then releases it for real rather than holding
+// it in the screen it measured (which would shut it out of every other monitor).
+inline bool CoversScreen(const Rect32& clip, int32_t screenWidth, int32_t screenHeight) {
+  return clip.left <= 0 && clip.top <= 0 && clip.right >= screenWidth - 1 &&
+         clip.bottom >= screenHeight - 1;
+}
+
+// The pointer's display count as Windows keeps it, for a backend whose system keeps none: hidden
+// while below 0. Giving the pointer back on the way out lifts it to 0.
+class DisplayCount {
+ public:
+  int32_t Change(bool show) { return count_ += show ? 1 : -1; }
+  bool hidden() const { return count_ < 0; }
+  void ShowAgain() {
+    if (count_ < 0) count_ = 0;
+  }
+
+ private:
+  int32_t count_ = 0;
 };
 
 // BitBlt raster operations the game uses.
@@ -64,7 +115,8 @@ class Window {
   virtual void WaitForEvents(uint32_t timeoutMs) = 0;
   // Waits for and runs events while the window is idle; returns only through ProgramEnd.
   virtual void RunIdle() = 0;
-  // Ends the program at once: releases the pointer and shows it, then throws ProgramEnd.
+  // Ends the program at once: releases the pointer and shows it, then ends the program (throwing
+  // ProgramEnd to main(), or, where nothing may unwind, stopping for good). Never returns.
   [[noreturn]] virtual void EndNow(int exitCode) = 0;
 
   // --- the client area ---
@@ -75,13 +127,18 @@ class Window {
   // Windows' BitBlt between two of the window's surfaces (the only device contexts there are).
   virtual void BitBlt(Surface& dst, int32_t x, int32_t y, int32_t width, int32_t height,
                       Surface& src, int32_t srcX, int32_t srcY, uint32_t rop) = 0;
-  // Draws `utf8` in the window font, white, top-left at (x, y); only glyph pixels change.
+  // Draws `utf8` in the window font, top-left at (x, y). Only glyph pixels change, and each to
+  // pure white 0xFFFFFF: no smoothing, no other colour.
   virtual void DrawText(Surface& target, int32_t x, int32_t y, std::string_view utf8) = 0;
   virtual int32_t LineHeight() = 0;
 
   // --- the frame ---
   virtual WindowGeometry Geometry() = 0;
-  virtual void MoveWindow(int32_t outerLeftTwips, int32_t outerTopTwips) = 0;
+  // Places the window so that its client area's top-left pixel stands at (left, top) on the
+  // screen; a window system that places windows itself may leave it where it is.
+  virtual void MoveWindow(int32_t clientLeft, int32_t clientTop) = 0;
+  // Shows the window. Its first paint must follow as a Painted event: the game draws its title
+  // block, seeds its random numbers and loads the scores there.
   virtual void ShowWindow() = 0;
   virtual void SetMenuEnabled(MenuCommand command, bool enabled) = 0;
 };
@@ -90,10 +147,11 @@ class Window {
 class Pointer {
  public:
   virtual ~Pointer() = default;
-  // Holds the pointer inside `rect` (screen pixels, inclusive edges); the whole screen frees it.
+  // Holds the pointer inside `rect` (screen pixels, inclusive edges) until the next call; a rect
+  // that CoversScreen frees it.
   virtual void ClipCursor(const Rect32& rect) = 0;
   // Raises (show) or lowers the display count by one and gives the new count; the pointer shows
-  // while the count is 0 or more.
+  // while the count is 0 or more (DisplayCount keeps it where the system does not).
   virtual int32_t ShowCursor(bool show) = 0;
 };
 

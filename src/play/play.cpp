@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "play/difficulty.h"
+#include "play/window_rules.h"
 
 namespace drovik {
 
@@ -13,18 +14,7 @@ constexpr uint32_t kStepIntervalMs = 35;
 constexpr int kObstacleRimColour = 9;
 constexpr int kObstaclesPerStep = 3;
 
-int32_t Round(double value) {
-  return static_cast<int32_t>(std::nearbyint(value));
-}
-
 }  // namespace
-
-Rect32 LaneFor(const WindowGeometry& g, int16_t fieldWidth, int16_t fieldHeight) {
-  const double outerLeftPx = g.outerLeft / static_cast<double>(g.twipsPerPixelX);
-  const double outerTopPx = g.outerTop / static_cast<double>(g.twipsPerPixelY);
-  const int32_t row = Round(outerTopPx + fieldHeight - 40);
-  return {Round(outerLeftPx + 5), row, Round(outerLeftPx + fieldWidth + 2), row};
-}
 
 void Play::StartRun() {
   run_.scrollRate = 7;
@@ -43,9 +33,7 @@ void Play::StartRun() {
 
 void Play::EndRun() {
   canvas_.SetPersistent(true);
-  const WindowGeometry g = platform_.window.Geometry();
-  platform_.pointer.ClipCursor({0, 0, Round(g.screenWidth / static_cast<double>(g.twipsPerPixelX)),
-                                Round(g.screenHeight / static_cast<double>(g.twipsPerPixelY))});
+  platform_.pointer.ClipCursor(WholeScreen(platform_.window.Geometry()));
   platform_.window.SetMenuEnabled(MenuCommand::Start, true);
   run_.playing = false;
   // A count of exactly 0 already shows the pointer but does not end the loop.

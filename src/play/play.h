@@ -14,9 +14,6 @@ namespace drovik {
 // The longest a run counts: the game-over bonus of 2 must still fit 16 bits.
 inline constexpr int16_t kMaxPlayScore = 32765;
 
-// The lane: one screen row inside the window, from the window's outer corner in twips.
-Rect32 LaneFor(const WindowGeometry& geometry, int16_t fieldWidth, int16_t fieldHeight);
-
 class Play {
  public:
   Play(const Platform& platform, Canvas& canvas, RandomUnit& random)

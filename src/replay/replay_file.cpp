@@ -1,6 +1,7 @@
 #include "replay/replay_file.h"
 
 #include <cmath>
+#include <optional>
 #include <type_traits>
 
 #include "replay/byte_reader.h"
@@ -155,19 +156,72 @@ std::vector<RecordedEvent> ReadEvents(ByteReader& in) {
   return events;
 }
 
+// The file keeps a geometry as the window's outer frame and the screen in twips, with the twips a
+// pixel and the client size: eleven fields. The frame is the classic one, a 3-pixel border and
+// the caption and menu bar above the client (40 pixels where the window system shows none), at 15
+// twips a pixel, so every position comes back as the same pixels.
+struct StoredGeometry {
+  int32_t outerLeft = 0;
+  int32_t outerTop = 0;
+  int32_t outerWidth = 0;
+  int32_t outerHeight = 0;
+  int32_t screenWidth = 0;
+  int32_t screenHeight = 0;
+  float twipsPerPixelX = 0;
+  float twipsPerPixelY = 0;
+  int32_t clientWidth = 0;
+  int32_t clientHeight = 0;
+  WindowState state = WindowState::Normal;
+};
+constexpr int32_t kStoredTwipsPerPixel = 15;
+constexpr int32_t kStoredBorderPx = 3;
+constexpr int32_t kStoredAboveClientPx = 40;
+
+StoredGeometry Stored(const WindowGeometry& g) {
+  const int32_t above = g.aboveClient.value_or(kStoredAboveClientPx);
+  const auto twips = [](int32_t px) { return px * kStoredTwipsPerPixel; };
+  return {twips(g.clientLeft - kStoredBorderPx),
+          twips(g.clientTop - above),
+          twips(g.clientWidth + 2 * kStoredBorderPx),
+          twips(above + g.clientHeight + kStoredBorderPx),
+          twips(g.screenWidth),
+          twips(g.screenHeight),
+          kStoredTwipsPerPixel,
+          kStoredTwipsPerPixel,
+          g.clientWidth,
+          g.clientHeight,
+          g.state};
+}
+
+WindowGeometry FromStored(const StoredGeometry& s) {
+  const auto pixels = [](int32_t twips, float perPixel) {
+    return static_cast<int32_t>(std::nearbyint(twips / static_cast<double>(perPixel)));
+  };
+  WindowGeometry g;
+  const int32_t above = pixels(s.outerHeight, s.twipsPerPixelY) - s.clientHeight - kStoredBorderPx;
+  g.clientLeft = pixels(s.outerLeft, s.twipsPerPixelX) + kStoredBorderPx;
+  g.clientTop = pixels(s.outerTop, s.twipsPerPixelY) + above;
+  g.clientWidth = s.clientWidth;
+  g.clientHeight = s.clientHeight;
+  g.aboveClient = above;
+  g.screenWidth = pixels(s.screenWidth, s.twipsPerPixelX);
+  g.screenHeight = pixels(s.screenHeight, s.twipsPerPixelY);
+  g.state = s.state;
+  return g;
+}
+
 void WriteGeometries(ByteWriter& out, const std::vector<WindowGeometry>& geometries) {
   out.Unsigned(geometries.size());
-  const WindowGeometry* before = nullptr;
-  for (const WindowGeometry& g : geometries) {
+  std::optional<StoredGeometry> before;
+  for (const WindowGeometry& geometry : geometries) {
+    const StoredGeometry g = Stored(geometry);
     const bool same =
-        before != nullptr && g.outerLeft == before->outerLeft && g.outerTop == before->outerTop &&
+        before && g.outerLeft == before->outerLeft && g.outerTop == before->outerTop &&
         g.outerWidth == before->outerWidth && g.outerHeight == before->outerHeight &&
         g.screenWidth == before->screenWidth && g.screenHeight == before->screenHeight &&
-        FloatBits(g.twipsPerPixelX) == FloatBits(before->twipsPerPixelX) &&
-        FloatBits(g.twipsPerPixelY) == FloatBits(before->twipsPerPixelY) &&
-        g.clientWidthPx == before->clientWidthPx && g.clientHeightPx == before->clientHeightPx &&
+        g.clientWidth == before->clientWidth && g.clientHeight == before->clientHeight &&
         g.state == before->state;
-    before = &g;
+    before = g;
     out.Byte(same ? 0 : 1);
     if (same) continue;
     for (int32_t v :
@@ -175,8 +229,8 @@ void WriteGeometries(ByteWriter& out, const std::vector<WindowGeometry>& geometr
       out.Signed(v);
     out.Fixed32(FloatBits(g.twipsPerPixelX));
     out.Fixed32(FloatBits(g.twipsPerPixelY));
-    out.Signed(g.clientWidthPx);
-    out.Signed(g.clientHeightPx);
+    out.Signed(g.clientWidth);
+    out.Signed(g.clientHeight);
     out.Unsigned(static_cast<uint64_t>(g.state));
   }
 }
@@ -195,14 +249,14 @@ std::vector<WindowGeometry> ReadGeometries(ByteReader& in) {
       in.MarkDamaged();
       break;
     }
-    WindowGeometry g;
+    StoredGeometry g;
     for (int32_t* v : {&g.outerLeft, &g.outerTop, &g.outerWidth, &g.outerHeight, &g.screenWidth,
                        &g.screenHeight})
       *v = in.Signed32();
     g.twipsPerPixelX = BitsFloat(in.Fixed32());
     g.twipsPerPixelY = BitsFloat(in.Fixed32());
-    g.clientWidthPx = in.Signed32();
-    g.clientHeightPx = in.Signed32();
+    g.clientWidth = in.Signed32();
+    g.clientHeight = in.Signed32();
     const uint64_t state = in.Unsigned();
     if (state > static_cast<uint64_t>(WindowState::Maximized)) in.MarkDamaged();
     // Positions and sizes the game divides and rounds to whole pixels: no screen has others.
@@ -210,10 +264,11 @@ std::vector<WindowGeometry> ReadGeometries(ByteReader& in) {
         !(g.twipsPerPixelY >= 0.5f && g.twipsPerPixelY <= 1000.f))
       in.MarkDamaged();
     for (int32_t v : {g.outerLeft, g.outerTop, g.outerWidth, g.outerHeight, g.screenWidth,
-                      g.screenHeight, g.clientWidthPx, g.clientHeightPx})
+                      g.screenHeight, g.clientWidth, g.clientHeight})
       if (v < -kFarTwips || v > kFarTwips) in.MarkDamaged();
+    if (in.damaged()) break;
     g.state = static_cast<WindowState>(state);
-    geometries.push_back(g);
+    geometries.push_back(FromStored(g));
   }
   return geometries;
 }

@@ -15,15 +15,15 @@ int32_t FieldSide(int32_t px) {
 bool PlayableField(const ReplayInput& input) {
   if (input.geometries.empty()) return false;
   const WindowGeometry& g = input.geometries.front();
-  return g.clientWidthPx >= 1 && g.clientWidthPx <= kMaxReplayFieldPx && g.clientHeightPx >= 1 &&
-         g.clientHeightPx <= kMaxReplayFieldPx;
+  return g.clientWidth >= 1 && g.clientWidth <= kMaxReplayFieldPx && g.clientHeight >= 1 &&
+         g.clientHeight <= kMaxReplayFieldPx;
 }
 
 ReplayPlatform::ReplayPlatform(const ReplayInput& input)
     : FileStore('/'),
       input_(input),
-      visible_(FieldSide(input.geometries.empty() ? 1 : input.geometries[0].clientWidthPx),
-               FieldSide(input.geometries.empty() ? 1 : input.geometries[0].clientHeightPx)),
+      visible_(FieldSide(input.geometries.empty() ? 1 : input.geometries[0].clientWidth),
+               FieldSide(input.geometries.empty() ? 1 : input.geometries[0].clientHeight)),
       persistent_(visible_.surface().width, visible_.surface().height) {}
 
 bool ReplayPlatform::AllUsed() const {

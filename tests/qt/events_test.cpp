@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "play/play.h"
+#include "play/window_rules.h"
 #include "qt/qt_fixture.h"
 
 namespace drovik::test {
@@ -31,7 +32,7 @@ class ShownWindowTest : public QtPlatformTest {
   // Client pixel to screen pixel, the way the game's own geometry says.
   QPoint ClientOrigin() {
     const WindowGeometry g = platform.Geometry();
-    return {g.outerLeft / 15 + 3, (g.outerTop + g.outerHeight) / 15 - 3 - 300};
+    return {g.clientLeft, g.clientTop};
   }
 };
 

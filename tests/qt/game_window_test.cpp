@@ -8,6 +8,7 @@
 
 #include "game/game.h"
 #include "play/play.h"
+#include "play/window_rules.h"
 #include "qt/qt_fixture.h"
 
 namespace drovik::test {
@@ -29,9 +30,9 @@ TEST_F(QtPlatformTest, WindowHasItsCaptionAFixedClientAndFourPlainItemsOnTheBar)
   EXPECT_EQ(window.minimumSize(), window.maximumSize());
   EXPECT_FALSE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
   const WindowGeometry g = platform.Geometry();
-  EXPECT_EQ(g.clientWidthPx, 450);
-  EXPECT_EQ(g.clientHeightPx, 300);
-  EXPECT_GE(g.outerWidth, 6828);  // the game refuses to start below this
+  EXPECT_EQ(g.clientWidth, 450);
+  EXPECT_EQ(g.clientHeight, 300);
+  EXPECT_FALSE(TooNarrowToPlay(g));
 }
 
 // The pointer's grab is taken back when the window can be seen again, so each change of state
@@ -56,20 +57,21 @@ TEST_F(QtPlatformTest, WindowReportsEachTimeItComesOnAndGoesOffTheScreen) {
   EXPECT_EQ(reported, (std::vector<bool>{true, false, true}));
 }
 
-// The lane is worked out from the outer corner and must land on the playfield, one border in
-// from the left and one border plus the playfield above the outer bottom.
-TEST_F(QtPlatformTest, MovedWindowReportsTheOuterCornerItWasGivenAroundItsClient) {
+// The window is placed by its client area, and the lane worked out from where it stands must land
+// on the playfield: the menu bar above the client is measured, not assumed.
+TEST_F(QtPlatformTest, MovedWindowPutsItsClientAreaWhereItWasAskedAndTheLaneOnIt) {
   platform.ShowWindow();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&platform.window()));
-  for (const auto& [left, top] : {std::pair{3000, 2400}, {0, 0}, {4215, 1500}}) {
+  for (const auto& [left, top] : {std::pair{203, 200}, {3, 40}, {284, 150}}) {
     SCOPED_TRACE(std::to_string(left) + "," + std::to_string(top));
     platform.MoveWindow(left, top);
     const WindowGeometry g = platform.Geometry();
-    EXPECT_EQ(g.outerLeft, left);
-    EXPECT_EQ(g.outerTop, top);
     const QPoint client = platform.window().field().mapToGlobal(QPoint(0, 0));
-    EXPECT_EQ(client.x(), left / 15 + 3);
-    EXPECT_EQ(client.y() + 300 + 3, (top + g.outerHeight) / 15);
+    EXPECT_EQ(client, QPoint(left, top));
+    EXPECT_EQ(g.clientLeft, left);
+    EXPECT_EQ(g.clientTop, top);
+    ASSERT_TRUE(g.aboveClient);
+    EXPECT_GT(*g.aboveClient, 0);  // at least the menu bar
     const Rect32 lane = LaneFor(g, 450, 300);
     EXPECT_GE(lane.top - client.y(), 0);
     EXPECT_LT(lane.top - client.y(), 300);

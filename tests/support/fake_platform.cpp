@@ -12,38 +12,22 @@ std::string RectText(const Rect32& r) {
          "," + std::to_string(r.bottom);
 }
 
-// Width of the window frame the fake pretends to have: a 3-pixel border and, above the client
-// area, the border, a caption and a menu bar.
-constexpr int32_t kBorderPx = 3;
-constexpr int32_t kAboveClientPx = 40;
-
 }  // namespace
 
 FakePlatform::FakePlatform(int32_t clientWidth, int32_t clientHeight)
     : FileStore('/'), visible_(clientWidth, clientHeight), persistent_(clientWidth, clientHeight) {
-  geometry.clientWidthPx = clientWidth;
-  geometry.clientHeightPx = clientHeight;
-  geometry.outerWidth = (clientWidth + 2 * kBorderPx) * 15;
-  geometry.outerHeight = (clientHeight + kAboveClientPx + kBorderPx) * 15;
-  geometry.outerLeft = 3780 - kBorderPx * 15;
-  geometry.outerTop = 3390 - kAboveClientPx * 15;
-  geometry.screenWidth = 1024 * 15;
-  geometry.screenHeight = 768 * 15;
+  geometry.clientLeft = 252;
+  geometry.clientTop = 226;
+  geometry.clientWidth = clientWidth;
+  geometry.clientHeight = clientHeight;
+  geometry.screenWidth = 1024;
+  geometry.screenHeight = 768;
 }
 
 int FakePlatform::Count(const std::string& prefix) const {
   return static_cast<int>(std::count_if(log.begin(), log.end(), [&](const std::string& line) {
     return line.compare(0, prefix.size(), prefix) == 0;
   }));
-}
-
-int32_t FakePlatform::ClientOriginX() const {
-  return static_cast<int32_t>(std::lround(geometry.outerLeft / geometry.twipsPerPixelX)) +
-         kBorderPx;
-}
-int32_t FakePlatform::ClientOriginY() const {
-  return static_cast<int32_t>(std::lround(geometry.outerTop / geometry.twipsPerPixelY)) +
-         kAboveClientPx;
 }
 
 // --- Window ---
@@ -103,8 +87,8 @@ WindowGeometry FakePlatform::Geometry() {
 
 void FakePlatform::MoveWindow(int32_t left, int32_t top) {
   log.push_back("MoveWindow(" + std::to_string(left) + "," + std::to_string(top) + ")");
-  geometry.outerLeft = left;
-  geometry.outerTop = top;
+  geometry.clientLeft = left;
+  geometry.clientTop = top;
 }
 
 void FakePlatform::ShowWindow() {
@@ -122,11 +106,9 @@ void FakePlatform::SetMenuEnabled(MenuCommand command, bool enabled) {
 void FakePlatform::ClipCursor(const Rect32& rect) {
   log.push_back("ClipCursor(" + RectText(rect) + ")");
   clip = rect;
-  const int32_t screenW = static_cast<int32_t>(geometry.screenWidth / geometry.twipsPerPixelX);
-  const int32_t screenH = static_cast<int32_t>(geometry.screenHeight / geometry.twipsPerPixelY);
-  clipped = !(rect.left <= 0 && rect.top <= 0 && rect.right >= screenW && rect.bottom >= screenH);
+  clipped = !CoversScreen(rect, geometry.screenWidth, geometry.screenHeight);
   if (clipped) {
-    queue_.HoldPointerIn(rect, ClientOriginX(), ClientOriginY());
+    queue_.HoldPointerIn(rect, geometry.clientLeft, geometry.clientTop);
   } else {
     queue_.FreePointer();
   }

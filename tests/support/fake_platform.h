@@ -23,7 +23,7 @@ struct ShownBox {
 
 class FakePlatform : public Window, public Pointer, public Clock, public Dialogs, public FileStore {
  public:
-  FakePlatform(int32_t clientWidth = 450, int32_t clientHeight = 300);
+  FakePlatform(int32_t clientWidth = kFieldWidth, int32_t clientHeight = kFieldHeight);
 
   // Every interface of the fake, for a game to run on.
   Platform platform() { return {*this, *this, *this, *this, *this}; }
@@ -66,8 +66,8 @@ class FakePlatform : public Window, public Pointer, public Clock, public Dialogs
   bool MenuEnabled(MenuCommand command) const { return queue_.MenuEnabled(command); }
   int Count(const std::string& prefix) const;
   // Client pixel to screen pixel, as the pointer sees it.
-  int32_t ClientOriginX() const;
-  int32_t ClientOriginY() const;
+  int32_t ClientOriginX() const { return geometry.clientLeft; }
+  int32_t ClientOriginY() const { return geometry.clientTop; }
 
   // --- Window ---
   void Attach(WindowEvents* handler) override { queue_.Attach(handler); }
@@ -83,7 +83,7 @@ class FakePlatform : public Window, public Pointer, public Clock, public Dialogs
   void DrawText(Surface& target, int32_t x, int32_t y, std::string_view utf8) override;
   int32_t LineHeight() override { return kLineHeight; }
   WindowGeometry Geometry() override;
-  void MoveWindow(int32_t outerLeftTwips, int32_t outerTopTwips) override;
+  void MoveWindow(int32_t clientLeft, int32_t clientTop) override;
   void ShowWindow() override;
   void SetMenuEnabled(MenuCommand command, bool enabled) override;
 

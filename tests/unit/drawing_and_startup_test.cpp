@@ -101,10 +101,9 @@ TEST_F(WindowTest, LoadCentresTheWindowOnTheScreen) {
   game.Load();
   EXPECT_EQ(canvas.fieldWidth(), 450);
   EXPECT_EQ(canvas.fieldHeight(), 300);
-  const WindowGeometry g = platform.geometry;
-  EXPECT_EQ(g.outerLeft, (g.screenWidth - g.outerWidth) / 2);
-  EXPECT_EQ(g.outerLeft, 4260);
-  EXPECT_EQ(g.outerTop, 3188);  // (11520 - 5145) / 2: half a twip goes to the even neighbour
+  // The outer frame, 456 x 343 pixels, centred on 1024 x 768; the client stands one border in
+  // and the caption and menu bar down.
+  EXPECT_EQ(platform.log.end()[-2], "MoveWindow(287,252)");
   EXPECT_EQ(platform.log.back(), "ShowWindow");
 }
 
@@ -126,18 +125,20 @@ TEST_F(WindowTest, StartUpRefusesAWindowThatIsTooNarrowOrNotNormal) {
       "ｳｨﾝﾄﾞｳのｻｲｽﾞが外部から変更されているか、ﾌｫﾝﾄｻｲｽﾞが大きすぎるため実行できません\r"
       "Drovikの実行には、ﾌｫﾝﾄｻｲｽﾞが「小」に設定されている必要があります。";
   const std::string resized = "ｳｨﾝﾄﾞｳのｻｲｽﾞが外部から変更されているため実行できません";
+  // The outer width, the client and a 3-pixel border a side, must reach 6828 twips at 15 a
+  // pixel: 455.2 pixels, so a client of 450 plays and one of 449 does not.
   struct Case {
-    int32_t outerWidth;
+    int32_t clientWidth;
     WindowState state;
     std::string message;  // empty: the game starts
   };
   for (const Case& c :
-       {Case{6828, WindowState::Normal, ""}, Case{6827, WindowState::Normal, narrow},
-        Case{6840, WindowState::Minimized, resized}, Case{6840, WindowState::Maximized, resized},
-        Case{6000, WindowState::Maximized, narrow}}) {
+       {Case{450, WindowState::Normal, ""}, Case{449, WindowState::Normal, narrow},
+        Case{450, WindowState::Minimized, resized}, Case{450, WindowState::Maximized, resized},
+        Case{400, WindowState::Maximized, narrow}}) {
     FakePlatform p;
     Game f(p.platform());
-    p.geometry.outerWidth = c.outerWidth;
+    p.geometry.clientWidth = c.clientWidth;
     p.geometry.state = c.state;
     if (c.message.empty()) {
       f.Paint();
@@ -146,7 +147,7 @@ TEST_F(WindowTest, StartUpRefusesAWindowThatIsTooNarrowOrNotNormal) {
       continue;
     }
     EXPECT_THROW(f.Paint(), ProgramEnd);
-    ASSERT_EQ(p.boxes.size(), 1u) << c.outerWidth;
+    ASSERT_EQ(p.boxes.size(), 1u) << c.clientWidth;
     EXPECT_EQ(p.boxes[0].title, "Drovik");
     EXPECT_EQ(p.boxes[0].text, c.message);
     EXPECT_NE(p.exitCode, 0);

@@ -3,9 +3,11 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "play/difficulty.h"
 #include "play/play.h"
+#include "play/window_rules.h"
 #include "support/game_fixture.h"
 
 namespace drovik::test {
@@ -44,21 +46,39 @@ class PlayTest : public GameTest {
   float LaneY() const { return static_cast<float>(platform.clip.top - platform.ClientOriginY()); }
 };
 
-TEST(LaneTest, FollowsTheWindowAndRoundsHalvesToEven) {
+// The lane stands by the window's outer frame: one 3-pixel border left of the client, and above
+// it what the window system shows there, or the classic caption and menu bar where it shows none.
+TEST(LaneTest, FollowsTheWindowAndWhatStandsAboveItsClientArea) {
   struct Case {
-    int32_t left, top;
-    float twipsPerPixel;
+    int32_t clientLeft, clientTop;
+    std::optional<int32_t> aboveClient;
     Rect32 lane;
   };
-  for (const Case& c : {Case{3000, 2400, 15, {205, 420, 652, 420}},
-                        Case{5, 5, 10, {6, 260, 452, 260}},       // x.5 up to even
-                        Case{15, 15, 10, {6, 262, 454, 262}}}) {  // x.5 down to even
+  // An outer corner at (3000, 2400) twips, 15 twips a pixel, is the pixel (200, 160).
+  for (const Case& c :
+       {Case{203, 200, std::nullopt, {205, 420, 652, 420}},
+        Case{203, 185, 25, {205, 420, 652, 420}}, Case{203, 222, 62, {205, 420, 652, 420}},
+        Case{-1917, 40, 40, {-1915, 260, -1468, 260}}}) {
     WindowGeometry g;
-    g.outerLeft = c.left;
-    g.outerTop = c.top;
-    g.twipsPerPixelX = g.twipsPerPixelY = c.twipsPerPixel;
-    EXPECT_EQ(LaneFor(g, 450, 300), c.lane) << c.left;
+    g.clientLeft = c.clientLeft;
+    g.clientTop = c.clientTop;
+    g.aboveClient = c.aboveClient;
+    EXPECT_EQ(LaneFor(g, 450, 300), c.lane) << c.clientLeft << "," << c.clientTop;
   }
+}
+
+TEST(LaneTest, CentringPutsTheOuterFrameInTheMiddleOfTheScreen) {
+  WindowGeometry g;
+  g.clientWidth = 450;
+  g.clientHeight = 300;
+  g.screenWidth = 1024;
+  g.screenHeight = 768;
+  // The outer frame is 456 x 343 pixels: (1024 - 456) / 2 = 284, (768 - 343) / 2 = 212.5, half
+  // a pixel to the even neighbour.
+  EXPECT_EQ(CentredClientOrigin(g).x, 287);
+  EXPECT_EQ(CentredClientOrigin(g).y, 252);
+  g.aboveClient = 20;
+  EXPECT_EQ(CentredClientOrigin(g).y, 242);  // (768 - 323) / 2 = 222.5, then 20 below
 }
 
 TEST_F(PlayTest, StartConfinesAndHidesThePointerAndEndGivesItBack) {
@@ -322,7 +342,7 @@ TEST_F(PlayTest, ObstaclesAreWhiteDiscsWithALightBlueRimWhereTheNextRandomPairsP
   struct Centre {
     int32_t x, y;
   };
-  const int32_t width = platform.geometry.clientWidthPx;
+  const int32_t width = platform.geometry.clientWidth;
   RandomUnit twin;
   // The centres a step draws after a seed: the mark takes the first number, then each obstacle
   // takes one for x and one for y.

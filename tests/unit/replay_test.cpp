@@ -205,11 +205,15 @@ TEST(ReplayFileTest, EveryEventKindAndOddPositionSurvivesTheRoundTrip) {
   replay.name = "名前";
   replay.gameState = std::string("\0\1\2", 3);
   WindowGeometry g;
-  g.clientWidthPx = 450;
-  g.clientHeightPx = 300;
-  g.twipsPerPixelX = 12.5f;
+  g.clientLeft = 252;
+  g.clientTop = 226;
+  g.clientWidth = 450;
+  g.clientHeight = 300;
+  g.screenWidth = 1024;
+  g.screenHeight = 768;
   WindowGeometry moved = g;
-  moved.outerLeft = -3000;
+  moved.clientLeft = -1917;
+  moved.aboveClient = 25;
   moved.state = WindowState::Maximized;
   replay.input.geometries = {g, g, moved, moved, g};
   replay.input.ticks = {4294967290u, 4294967295u, 3u, 40u, 40u, 1u};
@@ -246,9 +250,14 @@ TEST(ReplayFileTest, EveryEventKindAndOddPositionSurvivesTheRoundTrip) {
     }
   }
   ASSERT_EQ(back.input.geometries.size(), 5u);
-  EXPECT_EQ(back.input.geometries[2].outerLeft, -3000);
+  // What the window system shows above the client comes back as measured, and a window that
+  // showed nothing there comes back with the classic caption and menu bar it stood for: the
+  // lane is the same either way.
+  EXPECT_EQ(back.input.geometries[2], moved);
   EXPECT_EQ(back.input.geometries[3].state, WindowState::Maximized);
-  EXPECT_EQ(back.input.geometries[4].twipsPerPixelX, 12.5f);
+  WindowGeometry classic = g;
+  classic.aboveClient = 40;
+  EXPECT_EQ(back.input.geometries[4], classic);
   EXPECT_EQ(back.input.lineHeights, replay.input.lineHeights);
   EXPECT_EQ(back.input.answers, replay.input.answers);
   ASSERT_EQ(back.input.texts.size(), 2u);
@@ -261,11 +270,6 @@ TEST(ReplayFileTest, EveryEventKindAndOddPositionSurvivesTheRoundTrip) {
     ReplayFile wild = replay;
     wild.input.events = {{0, PointerMoved{1, 0, far, 250}}};
     EXPECT_FALSE(DecodeReplay(EncodeReplay(wild)).replay) << far;
-  }
-  for (float twips : {0.f, -15.f, 1e9f, std::numeric_limits<float>::quiet_NaN()}) {
-    ReplayFile wild = replay;
-    wild.input.geometries[0].twipsPerPixelY = twips;
-    EXPECT_FALSE(DecodeReplay(EncodeReplay(wild)).replay) << twips;
   }
   std::string newer = EncodeReplay(replay);
   newer[kReplayMagic.size()] = kReplayFormatVersion + 1;

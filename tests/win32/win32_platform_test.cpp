@@ -89,21 +89,26 @@ TEST_F(Win32Test, TextChangesOnlyGlyphPixelsAndThoseToPureWhite) {
   EXPECT_GT(changed, 50);
 }
 
-TEST_F(Win32Test, WindowMeasuresItsClientInPixelsAndItsFrameInTwips) {
+TEST_F(Win32Test, WindowMeasuresItsClientAreaAndWhatStandsAboveItInPixels) {
   const WindowGeometry g = platform.Geometry();
-  HDC screen = GetDC(nullptr);
-  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
-  EXPECT_EQ(g.clientWidthPx, MulDiv(6750, dpi, 1440));
-  EXPECT_EQ(g.clientHeightPx, MulDiv(4500, dpi, 1440));
-  EXPECT_FLOAT_EQ(g.twipsPerPixelX * static_cast<float>(dpi), 1440.0f);
-  // The start-up check refuses a window narrower than this.
-  EXPECT_GE(g.outerWidth, 6828);
+  EXPECT_EQ(g.clientWidth, kFieldWidth);
+  EXPECT_EQ(g.clientHeight, kFieldHeight);
+  EXPECT_EQ(g.screenWidth, GetSystemMetrics(SM_CXSCREEN));
   EXPECT_EQ(g.state, WindowState::Normal);
-  platform.MoveWindow(g.outerLeft + 600, g.outerTop + 300);
+  POINT origin{0, 0};
+  ClientToScreen(platform.window(), &origin);
+  RECT outer{};
+  GetWindowRect(platform.window(), &outer);
+  EXPECT_EQ(g.clientLeft, origin.x);
+  EXPECT_EQ(g.clientTop, origin.y);
+  ASSERT_TRUE(g.aboveClient);
+  EXPECT_EQ(*g.aboveClient, origin.y - outer.top);  // the caption and the menu bar
+  // The lane's column is one fixed 3-pixel border in: the frame Windows draws is that border.
+  EXPECT_EQ(origin.x - outer.left, 3);
+  platform.MoveWindow(g.clientLeft + 40, g.clientTop + 20);
   const WindowGeometry moved = platform.Geometry();
-  EXPECT_NEAR(moved.outerLeft, g.outerLeft + 600, g.twipsPerPixelX);
-  EXPECT_NEAR(moved.outerTop, g.outerTop + 300, g.twipsPerPixelY);
+  EXPECT_EQ(moved.clientLeft, g.clientLeft + 40);
+  EXPECT_EQ(moved.clientTop, g.clientTop + 20);
 }
 
 // Records what the window reports, and can pump or end the program from inside a handler.
@@ -173,8 +178,8 @@ TEST_F(Win32Test, EndingFromAHandlerLeavesThroughPumpEventsWithThePointerFree) {
   platform.Attach(&recorder);
   platform.ShowWindow();
   const WindowGeometry g = platform.Geometry();
-  const int32_t left = static_cast<int32_t>(g.outerLeft / g.twipsPerPixelX);
-  const int32_t row = static_cast<int32_t>(g.outerTop / g.twipsPerPixelY) + 260;
+  const int32_t left = g.clientLeft - 3;
+  const int32_t row = g.clientTop - *g.aboveClient + 260;
   platform.ClipCursor({left + 5, row, left + 452, row});
   while (platform.ShowCursor(false) >= 0) {
   }
@@ -253,8 +258,7 @@ TEST_F(Win32Test, TheLaneHoldsThePointerOnItsRowFromItsLeftEndToItsRightEnd) {
 
   // The whole screen frees both.
   const WindowGeometry g = platform.Geometry();
-  platform.ClipCursor({0, 0, static_cast<int32_t>(std::lround(g.screenWidth / g.twipsPerPixelX)),
-                       static_cast<int32_t>(std::lround(g.screenHeight / g.twipsPerPixelY))});
+  platform.ClipCursor({0, 0, g.screenWidth, g.screenHeight});
   SetCursorPos(left - 1, row - 1);
   POINT at{};
   GetCursorPos(&at);

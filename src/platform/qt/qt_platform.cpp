@@ -24,12 +24,6 @@ namespace drovik::qt {
 
 namespace {
 
-constexpr int32_t kFieldWidth = 450;
-constexpr int32_t kFieldHeight = 300;
-constexpr int32_t kTwipsPerPixel = 15;
-// The outer size counts a fixed single border, 3 pixels a side, whatever frame the window manager
-// actually draws: the window's size rules are stated for such a border.
-constexpr int32_t kBorderPx = 3;
 constexpr int kFrameMs = 16;
 // A pump that is not followed by a wait presents only when nothing has been shown for this long:
 // a play step draws in many pumps and is shown once, when the loop next waits, in the same
@@ -93,12 +87,16 @@ QtPlatform::~QtPlatform() {
 }
 
 void QtPlatform::ReleasePointer() {
+  FreePointer();
+  displayCount_.ShowAgain();
+  ApplyCursor();
+}
+
+void QtPlatform::FreePointer() {
   clip_.reset();
   queue_.FreePointer();
   pointer_.Release();
   waylandPointer_.Release();
-  displayCount_ = std::max(displayCount_, 0);
-  ApplyCursor();
 }
 
 // --- Windows calls ---
@@ -116,12 +114,8 @@ void QtPlatform::BitBlt(Surface& dst, int32_t x, int32_t y, int32_t width, int32
 
 void QtPlatform::ClipCursor(const Rect32& rect) {
   const QRect screen = ScreenRect();
-  if (rect.left <= screen.left() && rect.top <= screen.top() && rect.right >= screen.right() &&
-      rect.bottom >= screen.bottom()) {
-    clip_.reset();
-    queue_.FreePointer();
-    pointer_.Release();
-    waylandPointer_.Release();
+  if (CoversScreen(rect, screen.width(), screen.height())) {
+    FreePointer();
     return;
   }
   clip_ = rect;
@@ -158,13 +152,13 @@ void QtPlatform::Exposed(bool exposed) {
 }
 
 int32_t QtPlatform::ShowCursor(bool show) {
-  displayCount_ += show ? 1 : -1;
+  const int32_t count = displayCount_.Change(show);
   ApplyCursor();
-  return displayCount_;
+  return count;
 }
 
 void QtPlatform::ApplyCursor() {
-  const bool hidden = displayCount_ < 0;
+  const bool hidden = displayCount_.hidden();
   if (hidden == cursorHidden_) return;
   cursorHidden_ = hidden;
   if (hidden) {
@@ -195,22 +189,16 @@ QRect QtPlatform::FrameRect() {
 
 WindowGeometry QtPlatform::Geometry() {
   const QPoint origin = ClientOrigin();
-  const QRect frame = FrameRect();
   const QRect screen = ScreenRect();
-  const int32_t width = window_->field().width();
-  const int32_t height = window_->field().height();
   WindowGeometry g;
-  g.outerLeft = (origin.x() - kBorderPx) * kTwipsPerPixel;
-  g.outerTop = frame.top() * kTwipsPerPixel;
-  g.outerWidth = (width + 2 * kBorderPx) * kTwipsPerPixel;
-  // Above the client stands the menu bar and whatever the window manager puts over it.
-  g.outerHeight = (origin.y() - frame.top() + height + kBorderPx) * kTwipsPerPixel;
-  g.screenWidth = screen.width() * kTwipsPerPixel;
-  g.screenHeight = screen.height() * kTwipsPerPixel;
-  g.twipsPerPixelX = kTwipsPerPixel;
-  g.twipsPerPixelY = kTwipsPerPixel;
-  g.clientWidthPx = width;
-  g.clientHeightPx = height;
+  g.clientLeft = origin.x();
+  g.clientTop = origin.y();
+  g.clientWidth = window_->field().width();
+  g.clientHeight = window_->field().height();
+  // Above the client stand the menu bar and whatever the window manager puts over it.
+  g.aboveClient = origin.y() - FrameRect().top();
+  g.screenWidth = screen.width();
+  g.screenHeight = screen.height();
   const Qt::WindowStates state = window_->windowState();
   if (state & Qt::WindowMinimized) {
     g.state = WindowState::Minimized;
@@ -220,13 +208,11 @@ WindowGeometry QtPlatform::Geometry() {
   return g;
 }
 
-void QtPlatform::MoveWindow(int32_t outerLeftTwips, int32_t outerTopTwips) {
-  // Qt places the frame; the game means the client to stand one border width inside the left.
-  const int frameLeft = ClientOrigin().x() - FrameRect().left();
-  const auto pixels = [](int32_t twips) {
-    return static_cast<int>(std::lround(static_cast<double>(twips) / kTwipsPerPixel));
-  };
-  window_->move(pixels(outerLeftTwips) + kBorderPx - frameLeft, pixels(outerTopTwips));
+void QtPlatform::MoveWindow(int32_t clientLeft, int32_t clientTop) {
+  // Qt places the frame: move it by what stands left of and above the client.
+  const QPoint origin = ClientOrigin();
+  const QRect frame = FrameRect();
+  window_->move(clientLeft - (origin.x() - frame.left()), clientTop - (origin.y() - frame.top()));
 }
 
 void QtPlatform::ShowWindow() {

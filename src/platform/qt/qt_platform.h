@@ -51,7 +51,7 @@ class QtPlatform : public Window, public Pointer, public Clock, public Dialogs {
   void DrawText(Surface& target, int32_t x, int32_t y, std::string_view utf8) override;
   int32_t LineHeight() override;
   WindowGeometry Geometry() override;
-  void MoveWindow(int32_t outerLeftTwips, int32_t outerTopTwips) override;
+  void MoveWindow(int32_t clientLeft, int32_t clientTop) override;
   void ShowWindow() override;
   void SetMenuEnabled(MenuCommand command, bool enabled) override;
 
@@ -83,6 +83,8 @@ class QtPlatform : public Window, public Pointer, public Clock, public Dialogs {
   // The window's outer rectangle in the window manager's frame, also before it is framed.
   QRect FrameRect();
   void Confine(int patienceMs);
+  // Lets the pointer go where it likes, leaving it hidden or shown as it is.
+  void FreePointer();
   // Takes the X11 grab back when the window is viewable again during a hold.
   void Exposed(bool exposed);
   void ApplyCursor();
@@ -106,7 +108,7 @@ class QtPlatform : public Window, public Pointer, public Clock, public Dialogs {
   QTimer wakeUp_;
   DeadlineWake deadline_;
 
-  int32_t displayCount_ = 0;
+  DisplayCount displayCount_;
   bool cursorHidden_ = false;
   std::optional<QMargins> expectedFrame_;  // asked for once, before the window is first shown
   std::optional<Rect32> clip_;             // in force while narrower than the screen

@@ -14,16 +14,10 @@ namespace drovik::web {
 
 namespace {
 
-constexpr int32_t kFieldWidth = 450;
-constexpr int32_t kFieldHeight = 300;
-constexpr int32_t kTwipsPerPixel = 15;
-// A page has no place on a screen: the window stands on a fixed screen of this size, with a
-// single border and, above the client area, a caption and a menu bar, so that the lane comes out
-// where it does on the desktop.
+// A page has no place on a screen: the playfield stands on a fixed screen of this size, and
+// nothing of the window system stands above it.
 constexpr int32_t kScreenWidthPx = 1024;
 constexpr int32_t kScreenHeightPx = 768;
-constexpr int32_t kBorderPx = 3;
-constexpr int32_t kAboveClientPx = 40;
 // Longer than this without yielding and the page stops answering; a slow step yields between
 // its passes.
 constexpr uint32_t kMaxBusyMs = 50;
@@ -65,7 +59,7 @@ void WebPlatform::ReleasePointer() {
   queue_.FreePointer();
   drovik_js_free_pointer();
   drovik_js_set_held(0);
-  displayCount_ = std::max(displayCount_, 0);
+  displayCount_.ShowAgain();
   drovik_js_set_cursor_hidden(0);
 }
 
@@ -202,25 +196,18 @@ int32_t WebPlatform::LineHeight() {
 
 WindowGeometry WebPlatform::Geometry() {
   WindowGeometry g;
-  g.outerLeft = outerLeftPx_ * kTwipsPerPixel;
-  g.outerTop = outerTopPx_ * kTwipsPerPixel;
-  g.outerWidth = (kFieldWidth + 2 * kBorderPx) * kTwipsPerPixel;
-  g.outerHeight = (kFieldHeight + kAboveClientPx + kBorderPx) * kTwipsPerPixel;
-  g.screenWidth = kScreenWidthPx * kTwipsPerPixel;
-  g.screenHeight = kScreenHeightPx * kTwipsPerPixel;
-  g.twipsPerPixelX = kTwipsPerPixel;
-  g.twipsPerPixelY = kTwipsPerPixel;
-  g.clientWidthPx = kFieldWidth;
-  g.clientHeightPx = kFieldHeight;
+  g.clientLeft = clientLeft_;
+  g.clientTop = clientTop_;
+  g.clientWidth = kFieldWidth;
+  g.clientHeight = kFieldHeight;
+  g.screenWidth = kScreenWidthPx;
+  g.screenHeight = kScreenHeightPx;
   return g;
 }
 
-void WebPlatform::MoveWindow(int32_t outerLeftTwips, int32_t outerTopTwips) {
-  const auto pixels = [](int32_t twips) {
-    return static_cast<int32_t>(std::lround(static_cast<double>(twips) / kTwipsPerPixel));
-  };
-  outerLeftPx_ = pixels(outerLeftTwips);
-  outerTopPx_ = pixels(outerTopTwips);
+void WebPlatform::MoveWindow(int32_t clientLeft, int32_t clientTop) {
+  clientLeft_ = clientLeft;
+  clientTop_ = clientTop;
 }
 
 void WebPlatform::ShowWindow() {
@@ -236,8 +223,7 @@ void WebPlatform::SetMenuEnabled(MenuCommand command, bool enabled) {
 // --- Pointer ---
 
 void WebPlatform::ClipCursor(const Rect32& rect) {
-  if (rect.left <= 0 && rect.top <= 0 && rect.right >= kScreenWidthPx &&
-      rect.bottom >= kScreenHeightPx) {
+  if (CoversScreen(rect, kScreenWidthPx, kScreenHeightPx)) {
     clip_.reset();
     queue_.FreePointer();
     drovik_js_free_pointer();
@@ -245,17 +231,15 @@ void WebPlatform::ClipCursor(const Rect32& rect) {
     return;
   }
   clip_ = rect;
-  const int32_t clientLeft = outerLeftPx_ + kBorderPx;
-  const int32_t clientTop = outerTopPx_ + kAboveClientPx;
-  queue_.HoldPointerIn(rect, clientLeft, clientTop);
-  drovik_js_hold_pointer(rect.left - clientLeft, rect.top - clientTop, rect.right - clientLeft,
-                         rect.bottom - clientTop);
+  queue_.HoldPointerIn(rect, clientLeft_, clientTop_);
+  drovik_js_hold_pointer(rect.left - clientLeft_, rect.top - clientTop_, rect.right - clientLeft_,
+                         rect.bottom - clientTop_);
 }
 
 int32_t WebPlatform::ShowCursor(bool show) {
-  displayCount_ += show ? 1 : -1;
-  drovik_js_set_cursor_hidden(displayCount_ < 0 ? 1 : 0);
-  return displayCount_;
+  const int32_t count = displayCount_.Change(show);
+  drovik_js_set_cursor_hidden(displayCount_.hidden() ? 1 : 0);
+  return count;
 }
 
 // --- Clock ---

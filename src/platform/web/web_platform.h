@@ -63,7 +63,7 @@ class WebPlatform : public Window, public Pointer, public Clock, public Dialogs 
   void DrawText(Surface& target, int32_t x, int32_t y, std::string_view utf8) override;
   int32_t LineHeight() override;
   WindowGeometry Geometry() override;
-  void MoveWindow(int32_t outerLeftTwips, int32_t outerTopTwips) override;
+  void MoveWindow(int32_t clientLeft, int32_t clientTop) override;
   void ShowWindow() override;
   void SetMenuEnabled(MenuCommand command, bool enabled) override;
 
@@ -105,9 +105,9 @@ class WebPlatform : public Window, public Pointer, public Clock, public Dialogs 
   bool locked_ = false;
   bool dirty_ = false;  // the visible surface changed since the page was last asked to show it
   std::optional<Rect32> clip_;  // the lane, in screen pixels, while a run holds the pointer
-  int32_t displayCount_ = 0;
-  int32_t outerLeftPx_ = 0;
-  int32_t outerTopPx_ = 0;
+  DisplayCount displayCount_;
+  int32_t clientLeft_ = 0;
+  int32_t clientTop_ = 0;
   int32_t lineHeight_ = 0;
   uint32_t lastYield_ = 0;  // the tick of the last time the page had the thread
 };

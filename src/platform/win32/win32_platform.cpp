@@ -13,11 +13,12 @@ namespace drovik::win32 {
 namespace {
 
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-// The client area and its first position, in twips: 450 x 300 pixels at 96 dpi.
-constexpr int kClientWidthTwips = 6750;
-constexpr int kClientHeightTwips = 4500;
-constexpr int kClientLeftTwips = 3780;
-constexpr int kClientTopTwips = 3390;
+// Where the client area stands until the game centres the window.
+constexpr int kFirstClientLeft = 252;
+constexpr int kFirstClientTop = 226;
+// The window font, 11.25 point on a screen of 96 pixels an inch: the playfield's pixels are the
+// same on every screen, and so is its text.
+constexpr int kFontHeightPx = 15;
 // The visible surface is shown at most this often while the game keeps drawing.
 constexpr DWORD kFrameMs = 16;
 
@@ -36,19 +37,15 @@ int16_t ButtonState(WPARAM keys) {
 }  // namespace
 
 Win32Platform::Win32Platform() : instance_(GetModuleHandleW(nullptr)) {
-  HDC screen = GetDC(nullptr);
-  dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
-  if (dpi_ <= 0) dpi_ = 96;
-  const int clientWidth = MulDiv(kClientWidthTwips, dpi_, 1440);
-  const int clientHeight = MulDiv(kClientHeightTwips, dpi_, 1440);
+  const int clientWidth = kFieldWidth;
+  const int clientHeight = kFieldHeight;
 
   visible_ = std::make_unique<DibSurface>(clientWidth, clientHeight);
   persistent_ = std::make_unique<DibSurface>(clientWidth, clientHeight);
-  // 11.25 point, in pixels of this screen; no smoothing, so every glyph pixel is pure white.
-  font_ = CreateFontW(-MulDiv(1125, dpi_, 7200), 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE,
-                      DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                      NONANTIALIASED_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Arial");
+  // No smoothing, so every glyph pixel is pure white.
+  font_ = CreateFontW(-kFontHeightPx, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY,
+                      DEFAULT_PITCH | FF_SWISS, L"Arial");
   for (DibSurface* dib : {visible_.get(), persistent_.get()}) {
     SelectObject(dib->dc(), font_);
     SetTextColor(dib->dc(), RGB(255, 255, 255));
@@ -79,11 +76,10 @@ Win32Platform::Win32Platform() : instance_(GetModuleHandleW(nullptr)) {
 
   RECT outer{0, 0, clientWidth, clientHeight};
   AdjustWindowRectEx(&outer, kWindowStyle, TRUE, 0);
-  window_ =
-      CreateWindowExW(0, kWindowClass, Utf8ToUtf16(kAppTitle).c_str(), kWindowStyle,
-                      MulDiv(kClientLeftTwips, dpi_, 1440) + outer.left,
-                      MulDiv(kClientTopTwips, dpi_, 1440) + outer.top, outer.right - outer.left,
-                      outer.bottom - outer.top, nullptr, menu_, instance_, this);
+  window_ = CreateWindowExW(0, kWindowClass, Utf8ToUtf16(kAppTitle).c_str(), kWindowStyle,
+                            kFirstClientLeft + outer.left, kFirstClientTop + outer.top,
+                            outer.right - outer.left, outer.bottom - outer.top, nullptr, menu_,
+                            instance_, this);
   if (window_ == nullptr) {
     DestroyMenu(menu_);
     throw std::runtime_error("cannot create the window");
@@ -127,10 +123,7 @@ void Win32Platform::BitBlt(Surface& dst, int32_t x, int32_t y, int32_t width, in
 }
 
 void Win32Platform::ClipCursor(const Rect32& rect) {
-  const int32_t screenWidth = GetSystemMetrics(SM_CXSCREEN);
-  const int32_t screenHeight = GetSystemMetrics(SM_CYSCREEN);
-  if (rect.left <= 0 && rect.top <= 0 && rect.right >= screenWidth - 1 &&
-      rect.bottom >= screenHeight - 1) {
+  if (CoversScreen(rect, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN))) {
     // The game releases with the primary screen's rectangle; handing that to Windows would shut
     // the pointer out of every other monitor, so release for real.
     ReleasePointer();
@@ -154,31 +147,30 @@ WindowGeometry Win32Platform::Geometry() {
   RECT outer{}, client{};
   GetWindowRect(window_, &outer);
   GetClientRect(window_, &client);
-  const float twips = TwipsPerPixel();
-  const auto toTwips = [twips](LONG pixels) {
-    return static_cast<int32_t>(static_cast<float>(pixels) * twips);
-  };
+  POINT origin{0, 0};
+  ClientToScreen(window_, &origin);
   WindowGeometry g;
-  g.outerLeft = toTwips(outer.left);
-  g.outerTop = toTwips(outer.top);
-  g.outerWidth = toTwips(outer.right - outer.left);
-  g.outerHeight = toTwips(outer.bottom - outer.top);
-  g.screenWidth = toTwips(GetSystemMetrics(SM_CXSCREEN));
-  g.screenHeight = toTwips(GetSystemMetrics(SM_CYSCREEN));
-  g.twipsPerPixelX = twips;
-  g.twipsPerPixelY = twips;
-  g.clientWidthPx = client.right;
-  g.clientHeightPx = client.bottom;
+  g.clientLeft = origin.x;
+  g.clientTop = origin.y;
+  g.clientWidth = client.right;
+  g.clientHeight = client.bottom;
+  g.aboveClient = origin.y - outer.top;
+  g.screenWidth = GetSystemMetrics(SM_CXSCREEN);
+  g.screenHeight = GetSystemMetrics(SM_CYSCREEN);
   g.state = IsIconic(window_)   ? WindowState::Minimized
             : IsZoomed(window_) ? WindowState::Maximized
                                 : WindowState::Normal;
   return g;
 }
 
-void Win32Platform::MoveWindow(int32_t outerLeftTwips, int32_t outerTopTwips) {
-  const float twips = TwipsPerPixel();
-  SetWindowPos(window_, nullptr, static_cast<int>(std::lround(outerLeftTwips / twips)),
-               static_cast<int>(std::lround(outerTopTwips / twips)), 0, 0,
+void Win32Platform::MoveWindow(int32_t clientLeft, int32_t clientTop) {
+  // Windows places the outer rectangle: move it by what stands left of and above the client.
+  RECT outer{};
+  GetWindowRect(window_, &outer);
+  POINT origin{0, 0};
+  ClientToScreen(window_, &origin);
+  SetWindowPos(window_, nullptr, clientLeft - (origin.x - outer.left),
+               clientTop - (origin.y - outer.top), 0, 0,
                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

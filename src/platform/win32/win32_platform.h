@@ -48,7 +48,7 @@ class Win32Platform final : public Window, public Pointer, public Clock, public 
   void DrawText(Surface& target, int32_t x, int32_t y, std::string_view utf8) override;
   int32_t LineHeight() override { return lineHeight_; }
   WindowGeometry Geometry() override;
-  void MoveWindow(int32_t outerLeftTwips, int32_t outerTopTwips) override;
+  void MoveWindow(int32_t clientLeft, int32_t clientTop) override;
   void ShowWindow() override;
   void SetMenuEnabled(MenuCommand command, bool enabled) override;
 
@@ -73,11 +73,9 @@ class Win32Platform final : public Window, public Pointer, public Clock, public 
   // Asks Windows for a WM_PAINT of the visible surface when it changed and a frame has passed
   // since the last one (or at once, with `now`).
   void PresentIfDue(bool now);
-  float TwipsPerPixel() const { return 1440.0f / static_cast<float>(dpi_); }
   void ReleasePointer();
 
   HINSTANCE instance_;
-  int dpi_ = 96;
   HWND window_ = nullptr;
   HMENU menu_ = nullptr;
   HFONT font_ = nullptr;
