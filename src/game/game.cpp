@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "game/rules_version.h"
 #include "results/game_over.h"
 #include "scoring/score_list.h"
 #include "storage/score_file.h"
@@ -23,6 +24,8 @@ constexpr const char* kVersionText =
     "A game by the Drovik developers\r"
     "Copyright (C) 2026 the Drovik developers. Free software under the MIT License.";
 constexpr const char* kVersionTitle = "Drovik Version";
+static_assert(ShowsRulesVersion(kTitleBlock, "Drovik Ver."));
+static_assert(ShowsRulesVersion(kVersionText, "Drovik Version "));
 
 }  // namespace
 
