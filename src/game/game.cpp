@@ -1,5 +1,6 @@
 #include "game/game.h"
 
+#include "game/rules_version.h"
 #include "play/window_rules.h"
 #include "results/game_over.h"
 #include "scoring/score_list.h"
@@ -20,6 +21,8 @@ constexpr const char* kVersionText =
     "A game by the Drovik developers\r"
     "Copyright (C) 2026 the Drovik developers. Free software under the MIT License.";
 constexpr const char* kVersionTitle = "Drovik Version";
+static_assert(ShowsRulesVersion(kTitleBlock, "Drovik Ver."));
+static_assert(ShowsRulesVersion(kVersionText, "Drovik Version "));
 
 }  // namespace
 

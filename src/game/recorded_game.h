@@ -6,12 +6,13 @@
 #include <string>
 
 #include "game/game.h"
+#include "game/rules_version.h"
 #include "replay/recording_platform.h"
 
 namespace drovik {
 
 // The version a replay names: the game whose code proves it.
-inline constexpr const char* kGameVersion = "2.00";
+inline constexpr const char* kGameVersion = kRulesVersion;
 
 class RecordedGame final : public RunObserver {
  public:

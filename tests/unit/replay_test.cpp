@@ -85,7 +85,7 @@ TEST_F(ReplayTest, EachRunOfASessionReplaysToItsScoreAndItsLastPixels) {
   EXPECT_GT(first.finalScore, 20);  // a real run, not one hit at once
   EXPECT_EQ(first.name, "Tester");
   EXPECT_EQ(first.stamp, fake.now);
-  EXPECT_EQ(first.gameVersion, kGameVersion);
+  EXPECT_EQ(first.gameVersion, "2.00");  // what every build of these rules must write
   ExpectReplaysAsRecorded(first);
 
   // The second run starts mid-sequence, from a filled table and the mark where the first left it.
