@@ -99,6 +99,7 @@ def main(exe):
     table = []
     reference = None  # the title screen's field at the first scale
     dialog_at_first = None  # the name dialog's size there
+    lane_at_first = None  # the lane's game row there
 
     def check(what, ok):
         print(("ok: " if ok else "FAILED: ") + what, flush=True)
@@ -156,6 +157,12 @@ def main(exe):
             row["lane"] = f"device {offset} = {game_row}*{k}+{offset % k}"
             check(f"{dpi}: the pointer stands on the middle device row of a game row of the field",
                   0 <= offset < FIELD_HEIGHT * k and offset % k == k // 2)
+            # The caption and menu bar above the client area grow with the scale while the field
+            # does not (at 125 % and 150 % k is 1): the lane must keep its row of the field, but
+            # for the few pixels a system's frame does not grow in proportion.
+            lane_at_first = lane_at_first if lane_at_first is not None else (game_row, dpi)
+            check(f"{dpi}: the lane keeps its row of the field, {lane_at_first[0]} at {lane_at_first[1]}",
+                  abs(game_row - lane_at_first[0]) <= 3)
             # The lane runs from game column 2 to the last one, each with all its device columns.
             ends = []
             for dx, dy in ((-3000, -400), (3000, 500), (-50, -2000), (50, 2000)):

@@ -36,6 +36,25 @@ TEST(ZoomTest, TheZoomIsTheWholePartOfTheScaleThatFitsTheWorkArea) {
   }
 }
 
+// Windows draws the caption and the menu bar at the monitor's scale, in no whole blocks; the rules
+// hear of them at 96 dpi, so a taller caption at 125 % does not move the lane up the field.
+TEST(ZoomTest, TheFrameIsMeasuredAtThePlainScale) {
+  struct Case {
+    int32_t deviceLength, dpi, plain;
+  };
+  const Case cases[] = {
+      {41, 96, 41},   // as it is
+      {51, 120, 41},  // 40.8
+      {59, 144, 39},  // 39.33
+      {77, 192, 39},  // 38.5, rounded up
+      {76, 192, 38},  // 38
+      {0, 144, 0},    // nothing above the client area
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FrameAtPlainScale(c.deviceLength, c.dpi), c.plain)
+        << c.deviceLength << " at " << c.dpi;
+}
+
 // Every device pixel inside the clip a game rectangle maps to stands on a game pixel of that
 // rectangle, a lane of one game row holds the pointer on one device row in the middle of its
 // block, and the columns take every device column of the end blocks, and no more.

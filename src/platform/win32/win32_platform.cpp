@@ -164,6 +164,7 @@ void Win32Platform::Rezoom(int dpi) {
   monitor.cbSize = sizeof(monitor);
   GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &monitor);
   const RECT& work = monitor.rcWork;
+  dpi_ = dpi;
   k_ = win32::ZoomFor(dpi, work.right - work.left, work.bottom - work.top,
                       (outer.right - outer.left) - client.right,
                       (outer.bottom - outer.top) - client.bottom);
@@ -198,7 +199,7 @@ WindowGeometry Win32Platform::Geometry() {
   g.clientHeight = zoom.ToGame(client.bottom);
   POINT deviceOrigin{0, 0};
   ClientToScreen(window_, &deviceOrigin);
-  g.aboveClient = zoom.ToGame(deviceOrigin.y - outer.top);
+  g.aboveClient = FrameAtPlainScale(deviceOrigin.y - outer.top, dpi_);
   g.screenWidth = zoom.ToGame(GetSystemMetrics(SM_CXSCREEN));
   g.screenHeight = zoom.ToGame(GetSystemMetrics(SM_CYSCREEN));
   g.state = IsIconic(window_)   ? WindowState::Minimized

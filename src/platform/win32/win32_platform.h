@@ -11,7 +11,10 @@
 // - Geometry, MoveWindow and ClipCursor speak the game's pixels of the screen, anchored at the
 //   client area (Zoom): the client origin is the device origin divided by k, rounded down; the
 //   client area is its device size divided by k (the field itself, unless the screen cannot hold
-//   it); what stands above it and the screen's size are device lengths divided by k.
+//   it); the screen's size is its device size divided by k. What stands above the client area,
+//   the frame that Windows draws at the monitor's scale rather than by blocks, is given at 96
+//   dpi (FrameAtPlainScale): the rules place the lane by it, and it must not move the lane to
+//   another row of the field at 125 % or 150 %, where k is 1 but the caption is taller.
 // - Pointer positions are client device pixels divided by k, rounded down.
 // - A clip holds the pointer on the device columns of its game columns and on the middle device
 //   row of each game row, so a lane of one game row holds it on one device row whose position
@@ -109,6 +112,7 @@ class Win32Platform final : public Window, public Pointer, public Clock, public 
   HMENU menu_ = nullptr;
   HFONT font_ = nullptr;
   int32_t lineHeight_ = 0;
+  int dpi_ = 96;
   int32_t k_ = 1;
   // Where a clip holds the pointer, in the game's client pixels; nothing while it is free.
   std::optional<Rect32> held_;

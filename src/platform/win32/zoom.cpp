@@ -18,6 +18,11 @@ int32_t ZoomFor(int32_t dpi, int32_t workWidth, int32_t workHeight, int32_t fram
   return std::max(1, std::min({wanted, fitsAcross, fitsDown}));
 }
 
+int32_t FrameAtPlainScale(int32_t deviceLength, int32_t dpi) {
+  if (dpi <= 0) return deviceLength;
+  return (2 * deviceLength * kPlainDpi + dpi) / (2 * dpi);
+}
+
 Zoom::Zoom(int32_t k, int32_t deviceLeft, int32_t deviceTop)
     : k_(std::max(1, k)), deviceLeft_(deviceLeft), deviceTop_(deviceTop) {}
 

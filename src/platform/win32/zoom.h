@@ -22,6 +22,11 @@ namespace drovik::win32 {
 int32_t ZoomFor(int32_t dpi, int32_t workWidth, int32_t workHeight, int32_t frameWidth,
                 int32_t frameHeight);
 
+// A length of the window's frame, which Windows draws at `dpi` and not by whole blocks, in the
+// pixels it has at 96 dpi, rounded: what the caption and the menu bar stand for in the rules
+// whatever the scale, so that the lane keeps its row of the field at 125 % as at 100 %.
+int32_t FrameAtPlainScale(int32_t deviceLength, int32_t dpi);
+
 struct GamePoint {
   int32_t x = 0;
   int32_t y = 0;
