@@ -28,8 +28,12 @@ def run(*args, check=True):
     return subprocess.run(args, check=check, capture_output=True, text=True).stdout
 
 
+def shell_values(command, *args):
+    return dict(line.split("=", 1) for line in run("xdotool", command, "--shell", *args).split())
+
+
 def pointer():
-    values = dict(line.split("=", 1) for line in run("xdotool", "getmouselocation", "--shell").split())
+    values = shell_values("getmouselocation")
     return int(values["X"]), int(values["Y"])
 
 
@@ -44,7 +48,7 @@ def wait_window(title, seconds=30.0):
 
 
 def geometry(window):
-    values = dict(line.split("=", 1) for line in run("xdotool", "getwindowgeometry", "--shell", window).split())
+    values = shell_values("getwindowgeometry", window)
     return {key: int(values[key]) for key in ("X", "Y", "WIDTH", "HEIGHT")}
 
 
@@ -70,7 +74,8 @@ class Shot:
         for gy in range(FIELD_HEIGHT):
             row = []
             for gx in range(FIELD_WIDTH):
-                block = {self.rows[top + gy * k + dy][gx * k + dx] for dy in range(k) for dx in range(k)}
+                block = {self.rows[top + gy * k + dy][gx * k + dx]
+                         for dy in range(k) for dx in range(k)}
                 mixed += len(block) > 1
                 row.append(next(iter(block)))
             field.append(row)
@@ -79,8 +84,10 @@ class Shot:
     def run_gcd(self, top, height, vertical):
         """The greatest common divisor of the lengths of the runs of one colour in the area."""
         lengths = 0
-        lines = ([[self.rows[top + r][c] for r in range(height)] for c in range(self.width)] if vertical
-                 else [self.rows[top + r] for r in range(height)])
+        if vertical:
+            lines = [[self.rows[top + r][c] for r in range(height)] for c in range(self.width)]
+        else:
+            lines = [self.rows[top + r] for r in range(height)]
         for line in lines:
             length = 1
             for a, b in zip(line, line[1:]):
@@ -112,7 +119,8 @@ def main(exe):
         run(wine, "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
             "/d", str(dpi), "/f")
         # No score file: every run is a new best, so the name dialog comes at every scale.
-        for folder in glob.glob(os.path.join(os.environ["WINEPREFIX"], "drive_c/users/*/AppData/Local/Drovik")):
+        data = os.path.join(os.environ["WINEPREFIX"], "drive_c/users/*/AppData/Local/Drovik")
+        for folder in glob.glob(data):
             shutil.rmtree(folder)
         game = subprocess.Popen([wine, exe], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         row = {"LogPixels": dpi, "k": k}
@@ -131,12 +139,14 @@ def main(exe):
             client_height = g["HEIGHT"] - menu
             row["client"] = f"{width}x{client_height}"
             row["margin"] = f"{width - FIELD_WIDTH * k},{client_height - FIELD_HEIGHT * k}"
-            check(f"{dpi}: a client area of 450k x 300k device pixels under the menu bar, no margin",
+            check(f"{dpi}: a client area of 450k x 300k device pixels under the menu, no margin",
                   menu > 0 and width == FIELD_WIDTH * k and client_height == FIELD_HEIGHT * k)
             if width != FIELD_WIDTH * k or client_height != FIELD_HEIGHT * k:
                 continue
             top = g["Y"] + menu
-            blocks = f"{full.run_gcd(menu, client_height, False)}x{full.run_gcd(menu, client_height, True)}"
+            across = full.run_gcd(menu, client_height, False)
+            down = full.run_gcd(menu, client_height, True)
+            blocks = f"{across}x{down}"
             row["blocks"] = blocks
             check(f"{dpi}: runs of one colour come in whole blocks of {k}", blocks == f"{k}x{k}")
             field, mixed = full.zoomed_field(menu, k)
@@ -145,7 +155,8 @@ def main(exe):
                   mixed == 0 and colours == {BLACK, WHITE})
             if reference is None:
                 reference = field
-            check(f"{dpi}: the title screen is the same field as at {SCALES[0][0]}", field == reference)
+            check(f"{dpi}: the title screen is the same field as at {SCALES[0][0]}",
+                  field == reference)
 
             # Start is the first item on the bar.
             run("xdotool", "mousemove", str(left + 25), str(g["Y"] + menu // 2), "click", "1")
@@ -161,8 +172,9 @@ def main(exe):
             # does not (at 125 % and 150 % k is 1): the lane must keep its row of the field, but
             # for the few pixels a system's frame does not grow in proportion.
             lane_at_first = lane_at_first if lane_at_first is not None else (game_row, dpi)
-            check(f"{dpi}: the lane keeps its row of the field, {lane_at_first[0]} at {lane_at_first[1]}",
-                  abs(game_row - lane_at_first[0]) <= 3)
+            first_row, first_dpi = lane_at_first
+            check(f"{dpi}: the lane keeps its row of the field, {first_row} at {first_dpi}",
+                  abs(game_row - first_row) <= 3)
             # The lane runs from game column 2 to the last one, each with all its device columns.
             ends = []
             for dx, dy in ((-3000, -400), (3000, 500), (-50, -2000), (50, 2000)):
@@ -181,7 +193,8 @@ def main(exe):
             time.sleep(0.3)
             shot = Shot(left, top, width, client_height)
             field, mixed = shot.zoomed_field(0, k)
-            check(f"{dpi}: during the run every block is still one colour ({mixed} mixed)", mixed == 0)
+            check(f"{dpi}: during the run every block is still one colour ({mixed} mixed)",
+                  mixed == 0)
             near = [gx for gy in range(game_row + 1, min(game_row + 9, FIELD_HEIGHT))
                     for gx in range(column - 8, column + 9) if field[gy][gx] != BLACK]
             check(f"{dpi}: the mark is drawn centred on the pointer's game column {column}",
