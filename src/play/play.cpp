@@ -26,7 +26,7 @@ Rect32 LaneFor(const WindowGeometry& g, int16_t fieldWidth, int16_t fieldHeight)
   return {Round(outerLeftPx + 5), row, Round(outerLeftPx + fieldWidth + 2), row};
 }
 
-void Play::StartRun() {
+int16_t Play::StartRun() {
   run_.scrollRate = 7;
   run_.score = 0;
   run_.obstacleRadius = 3;
@@ -39,6 +39,7 @@ void Play::StartRun() {
   }
   run_.playing = true;
   PlayLoop();
+  return run_.score;
 }
 
 void Play::EndRun() {

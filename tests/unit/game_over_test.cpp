@@ -30,7 +30,8 @@ class GameOverTest : public GameTest {
     }
   }
   void GameOver() {
-    drovik::GameOver(platform.platform(), canvas, game.play(), table, game.scoreFile());
+    drovik::GameOver(platform.platform(), canvas, GameAccess::play(game), table,
+                     GameAccess::scoreFile(game));
   }
   // What the sequence did that a player sees or keeps, in order; persistent copies left out.
   std::vector<std::string> Sequence() const {
@@ -102,25 +103,26 @@ TEST_F(GameOverTest, WhatAnotherGameSavedMeanwhileIsKept) {
     p.Attach(&g);
     g.Load();
     g.Paint();  // no file yet: an empty table
-    g.table() = MakeTable(
+    GameAccess::table(g) = MakeTable(
         {{900, "x", "X"}, {800, "x", "X"}, {700, "x", "X"}, {600, "x", "X"}, {500, "x", "X"}});
     if (c.score == 0)
-      g.table() = MakeTable({{9000, "x", "X"},
-                             {9000, "x", "X"},
-                             {9000, "x", "X"},
-                             {9000, "x", "X"},
-                             {9000, "x", "X"}});
+      GameAccess::table(g) = MakeTable({{9000, "x", "X"},
+                                        {9000, "x", "X"},
+                                        {9000, "x", "X"},
+                                        {9000, "x", "X"},
+                                        {9000, "x", "X"}});
     const std::string path = *p.dataFolder + "/drovik21.ini";
     p.beforeUpdate = [&](FakePlatform& fake) {
       fake.files[path] = ScoreFileBytes(MakeTable(c.theirs));
     };
     p.inputAnswers = {"Kai"};
-    g.run().score = c.score;
-    drovik::GameOver(p.platform(), g.canvas(), g.play(), g.table(), g.scoreFile());
+    GameAccess::run(g).score = c.score;
+    drovik::GameOver(p.platform(), GameAccess::canvas(g), GameAccess::play(g), GameAccess::table(g),
+                     GameAccess::scoreFile(g));
     HighScoreTable saved;
     ASSERT_EQ(ParseScoreFile(p.files.at(path), saved), LoadOutcome::Ok);
     EXPECT_EQ(saved, MakeTable(c.expected));
-    EXPECT_EQ(g.table(), saved);
+    EXPECT_EQ(GameAccess::table(g), saved);
     EXPECT_TRUE(p.boxes.empty());
   }
 }
