@@ -60,9 +60,17 @@ std::string KeepReplay(FileStore& files, const ReplayFile& replay, const HighSco
   const std::optional<std::string> data = files.DataFolder();
   if (!data) return "the system names no folder for the game's data";
   const std::string folder = files.PathIn(*data, kReplayFolder);
-  const std::vector<NumberedReplay> replays = NumberedReplays(files.ListFolder(folder));
-  const WrittenReplay written = WriteNewReplay(
-      files, folder, replays.empty() ? 0 : replays.back().number, EncodeReplay(replay));
+  std::vector<NumberedReplay> replays = NumberedReplays(files.ListFolder(folder));
+  const auto byNumber = [](const NumberedReplay& a, const NumberedReplay& b) {
+    return a.number < b.number;
+  };
+  // Only the newest few and the oldest few matter: picked out without sorting the whole folder.
+  const size_t newest = std::min(replays.size(), kRecentReplaysKept - 1);
+  const auto older = replays.end() - static_cast<ptrdiff_t>(newest);
+  std::nth_element(replays.begin(), older, replays.end(), byNumber);
+  const uint64_t highest =
+      replays.empty() ? 0 : std::max_element(replays.begin(), replays.end(), byNumber)->number;
+  const WrittenReplay written = WriteNewReplay(files, folder, highest, EncodeReplay(replay));
   if (!written.why.empty()) return written.why;
 
   // The list follows the table as it now stands (another game's runs merged in included): an
@@ -104,15 +112,18 @@ std::string KeepReplay(FileStore& files, const ReplayFile& replay, const HighSco
   if (!listWhy.empty()) return listWhy;
   if (!known) return {};
 
-  // With the new one, the kRecentReplaysKept newest are the last kRecentReplaysKept - 1 listed.
-  const size_t older =
-      replays.size() >= kRecentReplaysKept - 1 ? replays.size() - (kRecentReplaysKept - 1) : 0;
+  // With the new one, the kRecentReplaysKept newest are the kRecentReplaysKept - 1 newest listed.
+  // The oldest of the rest go first; the list's few are passed over.
+  const auto candidates = std::min<ptrdiff_t>(
+      older - replays.begin(), static_cast<ptrdiff_t>(kRemovalsPerRun + kept.size()));
+  std::partial_sort(replays.begin(), replays.begin() + candidates, older, byNumber);
   size_t removed = 0;
-  for (size_t i = 0; i < older && removed < kRemovalsPerRun; ++i) {
-    const bool inTable = std::any_of(
-        kept.begin(), kept.end(), [&](const TableReplay& r) { return r.file == replays[i].name; });
+  for (auto it = replays.begin(); it != replays.begin() + candidates && removed < kRemovalsPerRun;
+       ++it) {
+    const bool inTable = std::any_of(kept.begin(), kept.end(),
+                                     [&](const TableReplay& r) { return r.file == it->name; });
     if (inTable) continue;
-    files.RemoveFile(files.PathIn(folder, replays[i].name));
+    files.RemoveFile(files.PathIn(folder, it->name));
     ++removed;
   }
   return {};

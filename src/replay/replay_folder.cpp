@@ -1,6 +1,5 @@
 #include "replay/replay_folder.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -30,12 +29,11 @@ std::optional<uint64_t> ReplayNumber(std::string_view fileName) {
   return number;
 }
 
-std::vector<NumberedReplay> NumberedReplays(const std::vector<std::string>& listing) {
+std::vector<NumberedReplay> NumberedReplays(std::vector<std::string> listing) {
   std::vector<NumberedReplay> replays;
-  for (const std::string& name : listing)
-    if (const auto number = ReplayNumber(name)) replays.push_back({*number, name});
-  std::sort(replays.begin(), replays.end(),
-            [](const NumberedReplay& a, const NumberedReplay& b) { return a.number < b.number; });
+  replays.reserve(listing.size());
+  for (std::string& name : listing)
+    if (const auto number = ReplayNumber(name)) replays.push_back({*number, std::move(name)});
   return replays;
 }
 

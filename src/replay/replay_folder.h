@@ -22,12 +22,12 @@ std::optional<uint64_t> ReplayNumber(std::string_view fileName);
 // The file name of the replay numbered `number`.
 std::string ReplayName(uint64_t number);
 
-// A listing's replays, by number, oldest first; every other name left out.
+// A listing's replays with their numbers, in the listing's order; every other name left out.
 struct NumberedReplay {
   uint64_t number = 0;
   std::string name;
 };
-std::vector<NumberedReplay> NumberedReplays(const std::vector<std::string>& listing);
+std::vector<NumberedReplay> NumberedReplays(std::vector<std::string> listing);
 
 struct WrittenReplay {
   std::string name;  // the new file's name in the folder; empty when none was written

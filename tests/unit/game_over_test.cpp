@@ -1,5 +1,6 @@
 // The end of a run: the result screen, the name, the save, and the Escape key.
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "results/game_over.h"
@@ -29,9 +30,9 @@ class GameOverTest : public GameTest {
       ++i;
     }
   }
-  void GameOver() {
-    drovik::GameOver(platform.platform(), canvas, GameAccess::play(game), table,
-                     GameAccess::scoreFile(game));
+  GameOverResult GameOver() {
+    return drovik::GameOver(platform.platform(), canvas, GameAccess::play(game), table,
+                            GameAccess::scoreFile(game));
   }
   // What the sequence did that a player sees or keeps, in order; persistent copies left out.
   std::vector<std::string> Sequence() const {
@@ -139,6 +140,41 @@ TEST_F(GameOverTest, AnUnrankedScoreGetsNoRankLineNoDialogButIsStillSaved) {
                                              "UpdateAtomically(" + ScoreFile() + ")"};
   EXPECT_EQ(Sequence(), expected);
   EXPECT_FALSE(SavedBytes().empty());
+}
+
+// What the sequence did comes back as values: nobody has to look for the run in the table.
+TEST_F(GameOverTest, TheResultTellsTheScoreTheRankTheEntryAndTheSave) {
+  struct Case {
+    const char* what;
+    int16_t score;
+    const char* answer;
+    const char* writeFailure;
+    uint8_t rank;
+    std::optional<HighScoreEntry> entry;
+  };
+  const Case cases[] = {
+      {"ranked and saved", 698, "Kai", "", 4, HighScoreEntry{700, platform.now, "Kai"}},
+      {"ranked, no name", 698, "", "", 4, HighScoreEntry{700, platform.now, "Unknown"}},
+      {"not ranked", 40, "", "", 0, std::nullopt},
+      {"ranked, not saved", 698, "Kai", "disk full", 4, HighScoreEntry{700, platform.now, "Kai"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FillTable({900, 700, 700, 300, 100});
+    run.score = c.score;
+    platform.inputAnswers = {c.answer};
+    platform.writeFailure = c.writeFailure;
+    const GameOverResult result = GameOver();
+    EXPECT_EQ(result.finalScore, c.score + 2);
+    EXPECT_EQ(result.scoreCode, MakeScoreCode(static_cast<int16_t>(c.score + 2)));
+    EXPECT_EQ(result.rank, c.rank);
+    EXPECT_EQ(result.entry, c.entry);
+    if (c.entry) {
+      EXPECT_EQ(table.at(c.rank), *c.entry);
+    }
+    EXPECT_EQ(result.saved, std::string(c.writeFailure).empty());
+    EXPECT_EQ(result.whyNotSaved, c.writeFailure);
+  }
 }
 
 TEST_F(GameOverTest, TheBestScoreIsReadAfterTheInsertion) {
