@@ -75,6 +75,7 @@ void Game::Click(MenuCommand command) {
   switch (command) {
     case MenuCommand::Start:
       runOpen_ = true;
+      lastRun_.reset();
       if (observer_ != nullptr) observer_->RunBegins();
       play_.StartRun();
       RunOver(GameOver());
@@ -105,6 +106,7 @@ GameOverResult Game::GameOver() {
 void Game::RunOver(const GameOverResult& result) {
   if (!runOpen_) return;
   runOpen_ = false;
+  lastRun_ = result;
   if (observer_ != nullptr) observer_->RunEnded(result);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "drawing/canvas.h"
 #include "game/run_observer.h"
@@ -45,6 +46,8 @@ class Game : public WindowEvents {
 
   // Told when a run the Start command plays begins and once its game over is done.
   void Observe(RunObserver* observer) { observer_ = observer; }
+  // How the last run the Start command began ended; nothing before its game over is done.
+  const std::optional<GameOverResult>& lastRun() const { return lastRun_; }
   // The state a run starts from, and a run started from such a state: a replayed run starts
   // past the first paint, so the title and the seed are not its to draw.
   RunStart SnapshotRunStart() const;
@@ -66,6 +69,7 @@ class Game : public WindowEvents {
   HighScoreTable table_;
   ScoreFile scoreFile_;
   RunObserver* observer_ = nullptr;
+  std::optional<GameOverResult> lastRun_;
   bool titleShown_ = false;  // the first paint has drawn the title block
   bool runOpen_ = false;     // a run the Start command began has not had its game over yet
 };

@@ -121,6 +121,15 @@ TEST_F(ReplayTest, EscapeDuringARunKeepsItsReplayAndAFrameCloseDoesNot) {
             0);
 }
 
+// Escape while idle runs a game over but ends no run the Start command began: nothing to keep.
+TEST_F(ReplayTest, AnEscapeWhileIdleKeepsNoReplay) {
+  PlayOneRun();
+  fake.Post(KeyPressed{27, 0});
+  EXPECT_THROW(fake.PumpEvents(), ProgramEnd);
+  EXPECT_EQ(ReplayPaths().size(), 1u);
+  EXPECT_EQ(recorded.game().lastRun()->finalScore + 2, recorded.game().run().score);
+}
+
 // Bytes of a recording changed in turn, all of its head and then evenly over its streams: the
 // file is refused as damaged, or plays to some end; it never crashes, and a changed result is
 // never taken for the recorded one.
