@@ -73,6 +73,16 @@ std::string KeepReplay(FileStore& files, const ReplayFile& replay, const HighSco
   const WrittenReplay written = WriteNewReplay(files, folder, highest, EncodeReplay(replay));
   if (!written.why.empty()) return written.why;
 
+  // A named replay the listing should show but does not was removed meanwhile (by the player, or
+  // by a store that lets replays give way); its number may come round again for another run. One
+  // newer than the listing is another game's, written since.
+  const auto gone = [&](const std::string& file) {
+    const std::optional<uint64_t> number = ReplayNumber(file);
+    return number && *number <= highest &&
+           std::none_of(replays.begin(), replays.end(),
+                        [&](const NumberedReplay& r) { return r.name == file; });
+  };
+
   // The list follows the table as it now stands (another game's runs merged in included): an
   // entry keeps the replay the list named for it, and this run's entry gets the new one.
   bool known = false;
@@ -98,8 +108,9 @@ std::string KeepReplay(FileStore& files, const ReplayFile& replay, const HighSco
             ownPlaced = true;
             continue;
           }
-          const auto named = std::find_if(before.begin(), before.end(),
-                                          [&](const TableReplay& r) { return r.entry == e; });
+          const auto named = std::find_if(before.begin(), before.end(), [&](const TableReplay& r) {
+            return r.entry == e && !gone(r.file);
+          });
           if (named != before.end()) {
             kept.push_back(*named);
             before.erase(named);

@@ -317,6 +317,7 @@ TEST(ReplayFolderTest, KeepsTheNewestTenAndTheTablesRunsWithoutReadingThem) {
     std::optional<HighScoreEntry> entry;  // this run's entry, when it ranked
     std::vector<int> removed;
     std::vector<TableReplay> listAfter;
+    int erased = 0;  // this one of them was removed by someone else since the list was written
   };
   const Case cases[] = {
       {"the table's replay stays among the old ones",
@@ -347,6 +348,21 @@ TEST(ReplayFolderTest, KeepsTheNewestTenAndTheTablesRunsWithoutReadingThem) {
        std::nullopt,
        {1, 2, 3, 4},
        {}},
+      {"a named replay removed meanwhile is named no more",
+       12,
+       TableReplaysText({{twenty, ReplayName(2)}}),
+       {twenty},
+       std::nullopt,
+       {1, 3},
+       {},
+       2},
+      {"a named replay newer than the listing is another game's",
+       12,
+       TableReplaysText({{twenty, ReplayName(20)}}),
+       {twenty},
+       std::nullopt,
+       {1, 2, 3},
+       {{twenty, ReplayName(20)}}},
       {"a missing list removes nothing",
        12,
        std::nullopt,
@@ -365,7 +381,8 @@ TEST(ReplayFolderTest, KeepsTheNewestTenAndTheTablesRunsWithoutReadingThem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FakePlatform fake;
-    for (int i = 1; i <= c.oldReplays; ++i) fake.files[Numbered(i)] = "not a replay";
+    for (int i = 1; i <= c.oldReplays; ++i)
+      if (i != c.erased) fake.files[Numbered(i)] = "not a replay";
     fake.files["/data/replays/notes.txt"] = "kept";
     if (c.list) fake.files[listPath] = *c.list;
     HighScoreTable table;
@@ -378,7 +395,7 @@ TEST(ReplayFolderTest, KeepsTheNewestTenAndTheTablesRunsWithoutReadingThem) {
 
     for (int i = 1; i <= c.oldReplays; ++i)
       EXPECT_EQ(fake.files.count(Numbered(i)),
-                std::count(c.removed.begin(), c.removed.end(), i) ? 0u : 1u)
+                i == c.erased || std::count(c.removed.begin(), c.removed.end(), i) ? 0u : 1u)
           << i;
     EXPECT_EQ(fake.files.count("/data/replays/notes.txt"), 1u);
     EXPECT_EQ(DecodeReplay(fake.files.at(Numbered(c.oldReplays + 1))).replay->finalScore, 130);
