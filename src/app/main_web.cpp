@@ -37,7 +37,7 @@ void Import(drovik::Game& game, drovik::Platform platform, const std::string& by
                                 drovik::kAppTitle, drovik::BoxText::Plain);
     return;
   }
-  game.scoreFile().Load(game.table());
+  game.ReloadScores();
 }
 
 // The replays folder in the page's storage.

@@ -226,13 +226,12 @@ void ScoreFile::Load(HighScoreTable& table) {
   table.Clear();
 }
 
-void ScoreFile::Save(HighScoreTable& table, const std::optional<HighScoreEntry>& entry) {
+std::string ScoreFile::Save(HighScoreTable& table, const std::optional<HighScoreEntry>& entry) {
   const std::optional<std::string> path = ScoreFilePath(files_);
   if (!path) {
-    dialogs_.MessageBox(
-        std::string(kSaveFailedMessage) + "\rThe system names no folder for the game's data.",
-        kAppTitle, BoxText::Plain);
-    return;
+    const std::string why = "The system names no folder for the game's data.";
+    dialogs_.MessageBox(std::string(kSaveFailedMessage) + "\r" + why, kAppTitle, BoxText::Plain);
+    return why;
   }
   std::optional<std::string> unreadable;
   std::string written;
@@ -262,14 +261,15 @@ void ScoreFile::Save(HighScoreTable& table, const std::optional<HighScoreEntry>&
                               *unreadable + "), so it is left as it is.",
                           kAppTitle, BoxText::Plain);
     toldNotSaved_ = true;
-    return;
+    return *path + " could not be read (" + *unreadable + ")";
   }
   // The game goes on: the table stays in memory and the next game over tries again.
   if (!why.empty()) {
     dialogs_.MessageBox(std::string(kSaveFailedMessage) + "\r" + why, kAppTitle, BoxText::Plain);
-    return;
+    return why;
   }
   known_ = written;
+  return {};
 }
 
 }  // namespace drovik

@@ -54,7 +54,9 @@ class ScoreFile {
   // Writes the table. When another game changed the file since it was loaded or last saved, this
   // run's `entry` (if it ranked) goes into the file's table instead, which becomes `table`, so
   // that nothing another game saved is lost. A file that cannot be read is never replaced.
-  void Save(HighScoreTable& table, const std::optional<HighScoreEntry>& entry);
+  // Gives an empty string once the file holds the table, else why it does not; the player has
+  // been told already.
+  std::string Save(HighScoreTable& table, const std::optional<HighScoreEntry>& entry);
 
  private:
   FileStore& files_;
