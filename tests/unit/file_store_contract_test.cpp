@@ -10,8 +10,6 @@
 #include "support/fake_platform.h"
 
 #ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-
 #include <cstdint>
 #include <cstdlib>
 
@@ -89,48 +87,49 @@ class PosixSetup {
 
 #ifdef __EMSCRIPTEN__
 
+}  // namespace
+}  // namespace drovik::test
+
+// tests/support/test_storage_library.js
+extern "C" {
+void drovik_test_storage_clear();
+void drovik_test_storage_put(const char* key, const char* bytes, int32_t length);
+char* drovik_test_storage_get(const char* key, int32_t* length);
+void drovik_test_storage_refuse(const char* key);
+}
+
+namespace drovik::test {
+namespace {
+
 // The page's storage, reached as the browser keeps it; emptied for every test.
 class WebSetup {
  public:
   static constexpr bool kLongPaths = false;
-  WebSetup() { EM_ASM(localStorage.clear()); }
+  WebSetup() { drovik_test_storage_clear(); }
   FileStore& store() { return files_; }
   std::string Root() { return *files_.DataFolder(); }
   std::unique_ptr<FileStore> Another() { return nullptr; }
   void Put(const std::string& path, const std::string& bytes) {
-    // One character a byte, as the page keeps a file.
-    EM_ASM(
-        {
-          var text = '';
-          for (var i = 0; i < $2; ++i) text += String.fromCharCode(HEAPU8[$1 + i]);
-          localStorage.setItem(UTF8ToString($0), text);
-        },
-        web::WebFileStore::KeyFor(path).c_str(), bytes.data(), bytes.size());
+    drovik_test_storage_put(Key(path).c_str(), bytes.data(), static_cast<int32_t>(bytes.size()));
   }
   std::optional<std::string> Get(const std::string& path) {
-    char* text = reinterpret_cast<char*>(static_cast<intptr_t>(EM_ASM_INT(
-        {
-          var text = localStorage.getItem(UTF8ToString($0));
-          if (text == = null) return 0;
-          var at = _malloc(text.length + 1);
-          for (var i = 0; i < text.length; ++i) HEAPU8[at + i] = text.charCodeAt(i);
-          HEAPU8[at + text.length] = 0;
-          return at;
-        },
-        web::WebFileStore::KeyFor(path).c_str())));
-    if (text == nullptr) return std::nullopt;
-    std::string bytes(text);
-    std::free(text);
-    return bytes;
+    int32_t length = 0;
+    char* bytes = drovik_test_storage_get(Key(path).c_str(), &length);
+    if (bytes == nullptr) return std::nullopt;
+    std::string file(bytes, static_cast<size_t>(length));
+    std::free(bytes);
+    return file;
   }
   bool MakeUnreadable(const std::string& path) {
-    EM_ASM(localStorage.refuse(UTF8ToString($0)), web::WebFileStore::KeyFor(path).c_str());
+    drovik_test_storage_refuse(Key(path).c_str());
     return true;
   }
   bool MakeLink(const std::string&, const std::string&) { return false; }
   bool IsLink(const std::string&) { return false; }
 
  private:
+  static std::string Key(const std::string& path) { return web::WebFileStore::KeyFor(path); }
+
   web::WebFileStore files_;
 };
 
