@@ -185,6 +185,18 @@ LoadOutcome ParseScoreFile(std::string_view bytes, HighScoreTable& table) {
   return LoadOutcome::Ok;
 }
 
+LoadOutcome CheckScoreFile(std::string_view bytes, HighScoreTable& table) {
+  if (bytes.size() > kMaxScoreFileBytes) {
+    table.Clear();
+    return LoadOutcome::Damaged;
+  }
+  return ParseScoreFile(bytes, table);
+}
+
+const char* RefusedMessage(LoadOutcome outcome) {
+  return outcome == LoadOutcome::Mismatch ? kMismatchMessage : kDamageMessage;
+}
+
 std::optional<std::string> ScoreFilePath(FileStore& files) {
   const std::optional<std::string> folder = files.DataFolder();
   if (!folder) return std::nullopt;
@@ -214,15 +226,14 @@ void ScoreFile::Load(HighScoreTable& table) {
   // since it was seen, or far too large, is damage.
   HighScoreTable read;
   const LoadOutcome outcome = file.status == FileReadResult::Status::Ok
-                                  ? ParseScoreFile(file.bytes, read)
+                                  ? CheckScoreFile(file.bytes, read)
                                   : LoadOutcome::Damaged;
   if (file.status == FileReadResult::Status::Ok) known_ = file.bytes;
   if (outcome == LoadOutcome::Ok) {
     table = std::move(read);
     return;
   }
-  dialogs_.MessageBox(outcome == LoadOutcome::Mismatch ? kMismatchMessage : kDamageMessage,
-                      kAppTitle, BoxText::Plain);
+  dialogs_.MessageBox(RefusedMessage(outcome), kAppTitle, BoxText::Plain);
   table.Clear();
 }
 
