@@ -224,7 +224,8 @@ class FileStore {
   // The names of the regular files directly in `folder` (not its folders), in no order; none when
   // it cannot be read. Every store lists: the replays folder is kept to its size through it.
   virtual std::vector<std::string> ListFolder(const std::string& folder) = 0;
-  // Removes the file at `path`; false when it could not (nothing there is a failure too).
+  // Removes the file at `path`, and with it what the store keeps beside it for its updates (a
+  // lock); false when the file could not be removed (nothing there is a failure too).
   virtual bool RemoveFile(const std::string& path) = 0;
 
  protected:

@@ -226,12 +226,14 @@ TYPED_TEST_P(FileStoreContract, AListingGivesTheFilesOfTheFolderAndNotItsFolders
   EXPECT_EQ(this->Listed(this->In("none")), std::vector<std::string>{});
 }
 
+// What a store keeps beside a file for its updates (a lock) goes with the file, or a folder kept
+// to its size by removals would fill with them.
 TYPED_TEST_P(FileStoreContract, RemovingTakesThatFileOnlyAndFailsWhereNoneIs) {
   FileStore& files = this->store();
   const std::string folder = this->In("replays");
   const std::string gone = files.PathIn(folder, "a.drovik-replay");
   const std::string kept = files.PathIn(folder, "b.drovik-replay");
-  this->setup.Put(gone, "a");
+  EXPECT_EQ(files.UpdateAtomically(gone, 100, this->Put("a")), "");
   this->setup.Put(kept, "b");
   EXPECT_TRUE(files.RemoveFile(gone));
   EXPECT_EQ(this->setup.Get(gone), std::nullopt);
@@ -259,6 +261,8 @@ TYPED_TEST_P(FileStoreContract, PathsPastTheOldLimitWorkAsAnyOther) {
             (std::vector<std::string>{"drovik21.ini", "drovik21.ini.lock", "run.drovik-replay"}));
   EXPECT_TRUE(files.RemoveFile(replay));
   EXPECT_EQ(this->setup.Get(replay), std::nullopt);
+  EXPECT_TRUE(files.RemoveFile(path));
+  EXPECT_EQ(this->Listed(folder), std::vector<std::string>{});
 }
 
 REGISTER_TYPED_TEST_SUITE_P(FileStoreContract, AReadTellsMissingFromPresentAndStopsAtTheLimit,

@@ -23,6 +23,9 @@ namespace drovik {
 
 namespace {
 
+// Beside every file the store updates stands its lock, named after it.
+constexpr const char* kLockSuffix = ".lock";
+
 std::string ErrnoText(int error) {
   return std::strerror(error);
 }
@@ -194,7 +197,7 @@ std::string PosixFileStore::UpdateAtomically(const std::string& path, size_t max
 
   // Every game saving this file takes the same lock, beside it; it is never removed, so that two
   // games can never hold locks on two different files of the same name.
-  const std::string lockPath = target + ".lock";
+  const std::string lockPath = target + kLockSuffix;
   // Read-only is enough for flock, and works on a lock file another user made. Non-blocking, as
   // the file itself is read: a FIFO put there would otherwise hold the game at its open for good.
   const Descriptor lock(
@@ -253,7 +256,10 @@ std::vector<std::string> PosixFileStore::ListFolder(const std::string& folder) {
 }
 
 bool PosixFileStore::RemoveFile(const std::string& path) {
-  return ::unlink(path.c_str()) == 0;
+  if (::unlink(path.c_str()) != 0) return false;
+  // The lock is only ever held during an update of the file; with the file gone none is due.
+  ::unlink((path + kLockSuffix).c_str());
+  return true;
 }
 
 }  // namespace drovik

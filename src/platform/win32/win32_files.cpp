@@ -21,6 +21,9 @@ namespace drovik {
 
 namespace {
 
+// Beside every file the store updates stands its lock, named after it.
+constexpr const wchar_t* kLockSuffix = L".lock";
+
 using win32::ErrorText;
 using win32::Utf16ToUtf8;
 using win32::Utf8ToUtf16;
@@ -459,7 +462,7 @@ std::string Win32FileStore::UpdateAtomically(const std::string& path, size_t max
   // Every game saving this file takes the same lock, beside it; it is never removed, so that two
   // games can never hold locks on two different files of the same name. Reading is access enough
   // to lock, and a lock file someone made read-only still serves.
-  const std::wstring lockPath = target + L".lock";
+  const std::wstring lockPath = target + kLockSuffix;
   const Handle lock(CreateFileW(ApiPath(lockPath).value_or(lockPath).c_str(), GENERIC_READ,
                                 kShareAll, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!lock.valid())
@@ -499,7 +502,10 @@ std::vector<std::string> Win32FileStore::ListFolder(const std::string& folder) {
 
 bool Win32FileStore::RemoveFile(const std::string& path) {
   const std::optional<std::wstring> api = ApiPath(Utf8ToUtf16(path));
-  return api && ::DeleteFileW(api->c_str()) != 0;
+  if (!api || ::DeleteFileW(api->c_str()) == 0) return false;
+  // The lock is only ever held during an update of the file; with the file gone none is due.
+  ::DeleteFileW((*api + kLockSuffix).c_str());
+  return true;
 }
 
 }  // namespace drovik
