@@ -76,7 +76,7 @@ local_data="$users/AppData/Local"
 install_dir="$local_data/Programs/Drovik"
 shortcut="$users/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Drovik.lnk"
 player_data="$local_data/Drovik"
-replay_source=${2:-$(find "$player_data/replays" -name '*.drovik-replay' 2>/dev/null | head -1)}
+replay_source=${2:-$(find "$player_data/replays" -name '*.drovik-replay' 2>/dev/null | head -1 || true)}
 replay_source=$(realpath "${replay_source:-tests/fuzz/corpus-replay/short-run.drovik-replay}")
 echo "replay: $replay_source"
 
