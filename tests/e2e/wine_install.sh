@@ -106,6 +106,18 @@ echo "registered to open a replay: $command"
 check "opening a replay runs the installed game on it" \
   bash -c "[[ '$command' == '\"'*'\\Programs\\Drovik\\drovik.exe\" '*'\"%1\"' ]]"
 
+# The portable zip beside the installer holds the same game with its licence and a README that
+# Notepad shows line by line.
+zip_file=${installer%-setup.exe}.zip
+if [ -f "$zip_file" ]; then
+  check "the zip holds drovik.exe, LICENSE.txt and README.txt in one folder" \
+    test "$(unzip -Z1 "$zip_file" | tr '\n' ' ')" = "Drovik/LICENSE.txt Drovik/README.txt Drovik/drovik.exe "
+  check "the zip's drovik.exe is the installed one" \
+    cmp -s <(unzip -p "$zip_file" Drovik/drovik.exe) "$install_dir/drovik.exe"
+  check "the zip's README has Windows line endings only" \
+    test "$(unzip -p "$zip_file" Drovik/README.txt | grep -cv $'\r$' || true)" -eq 0
+fi
+
 # The installed game, started as its Start-menu entry starts it, shows its title block.
 "$WINE64" "$install_dir/drovik.exe" &
 game=$!
