@@ -1,5 +1,6 @@
 #include "platform/qt/game_window.h"
 
+#include <qpa/qplatformwindow.h>
 #include <QAction>
 #include <QCloseEvent>
 #include <QFocusEvent>
@@ -166,6 +167,13 @@ void GameWindow::showEvent(QShowEvent* event) {
     windowHandle()->installEventFilter(this);
     QObject::connect(windowHandle(), &QWindow::screenChanged, this, [this] {
       field_->FitScreen();
+      // Qt's X11 plugin keeps the window's device size across screens of other ratios, which
+      // makes it another logical size than its fixed one, and is not told so again.
+      if (QPlatformWindow* native = windowHandle()->handle()) {
+        const QSize device = (QSizeF(minimumSize()) * devicePixelRatioF()).toSize();
+        if (native->geometry().size() != device)
+          native->setGeometry(QRect(native->geometry().topLeft(), device));
+      }
       if (placed_) placed_();
     });
     watchingExposure_ = true;

@@ -81,6 +81,12 @@ QtPlatform::QtPlatform()
   font_.setBold(true);
   // Only whole glyph pixels: the playfield's hit test sees every non-black pixel.
   font_.setStyleStrategy(QFont::NoAntialias);
+  // On the primary screen, as a new window is shown: until it is, Qt takes the screen under its
+  // position, which is the top-left one.
+  QScreen* primary = QGuiApplication::primaryScreen();
+  window_->setScreen(primary);
+  window_->move(primary->geometry().topLeft());
+  window_->field().FitScreen();
   window_->OnExposure([this](bool exposed) { Exposed(exposed); });
   // The hold is in the field's pixels; a new place or zoom puts it on other device pixels.
   window_->OnPlaced([this] {
