@@ -13,6 +13,9 @@
 #include <QShowEvent>
 #include <QWindow>
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/platform.h"
 #include "platform/qt/field_zoom.h"
 #include "platform/qt/window_icon.h"
@@ -106,7 +109,12 @@ void FieldView::paintEvent(QPaintEvent*) {
   painter.setWorldTransform(
       QTransform(1 / ratio, 0, 0, 1 / ratio, -at.x() / ratio, -at.y() / ratio));
   const QRectF view(at, QSizeF(width() * ratio, height() * ratio));
-  const QImage& image = frame_.Update(zoom_);
+  // The largest whole zoom the view holds: the chosen one on the window's own screen, and
+  // the same rule when the view is drawn elsewhere at another ratio (a grab, a render).
+  const int zoom =
+      std::max(1, static_cast<int>(std::floor(
+                      std::min(view.width() / kFieldWidth, view.height() / kFieldHeight) + 1e-6)));
+  const QImage& image = frame_.Update(zoom);
   const QPoint origin(ImageStart(at.x(), view.width(), image.width()),
                       ImageStart(at.y(), view.height(), image.height()));
   painter.fillRect(view.toAlignedRect(), Qt::black);
