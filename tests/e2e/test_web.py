@@ -178,15 +178,19 @@ class ScalingTest(unittest.TestCase):
                 self.assertIn(rendering, ("pixelated", "crisp-edges"))  # no smoothing
                 zoom = round(width * dpr / FIELD[0])
                 self.assertGreaterEqual(zoom, 1)
-                # The canvas's edges on whole device pixels, its size whole blocks.
+                # The canvas's edges on whole device pixels, its size whole blocks, as near as the
+                # layout's own unit (1/64 of a CSS pixel) places them; the screen shows below
+                # whether the browser drew them there.
                 for edge in (left, top, width, height):
-                    self.assertAlmostEqual(edge * dpr, round(edge * dpr), places=2, msg=edge)
+                    self.assertLessEqual(abs(edge * dpr - round(edge * dpr)), dpr / 64, edge)
                 self.assertEqual((round(width * dpr), round(height * dpr)),
                                  (FIELD[0] * zoom, FIELD[1] * zoom))
                 # What the screen shows there, with a device pixel of the page around it.
                 x, y = round(left * dpr) - 1, round(top * dpr) - 1
                 rows = s.shown_pixels(x, y, FIELD[0] * zoom + 2, FIELD[1] * zoom + 2)
-                self.assertEqual(s.screenshot_width, round(s.js("return innerWidth;") * dpr))
+                # The screenshot is in device pixels (innerWidth is rounded to CSS pixels).
+                self.assertLessEqual(
+                    abs(s.screenshot_width - s.js("return innerWidth;") * dpr), dpr)
                 inside = [row[4:-4] for row in rows[1:-1]]
                 self.assertEqual(block_grid(inside, 4), (zoom, (0, 0)))
                 colours = {tuple(row[i:i + 3]) for row in inside for i in range(0, len(row), 4)}

@@ -57,16 +57,18 @@ mergeInto(LibraryManager.library, {
       Drovik.scale = scale;
       field.style.width = (Drovik.width * scale / ratio) + 'px';
       field.style.height = (Drovik.height * scale / ratio) + 'px';
-      field.style.marginLeft = '0px';
-      field.style.marginTop = '0px';
+      // Moved, not given margins: a margin above would merge with the menu's below it.
+      field.style.position = 'relative';
+      field.style.left = '0px';
+      field.style.top = '0px';
       var box = field.getBoundingClientRect();
-      // The page's own pixel position, so that the margins stay right however it is scrolled.
+      // The page's own pixel position, so that the shift stays right however it is scrolled.
       var spare = function(edge) {
         var device = edge * ratio;
         return (Math.ceil(device - 1e-4) - device) / ratio;
       };
-      field.style.marginLeft = spare(box.left + window.scrollX) + 'px';
-      field.style.marginTop = spare(box.top + window.scrollY) + 'px';
+      field.style.left = spare(box.left + window.scrollX) + 'px';
+      field.style.top = spare(box.top + window.scrollY) + 'px';
       // A new device pixel ratio (another screen, a zoom) fits it again.
       if (Drovik.ratioQuery) Drovik.ratioQuery.removeEventListener('change', Drovik.fit);
       Drovik.ratioQuery = window.matchMedia('(resolution: ' + ratio + 'dppx)');
