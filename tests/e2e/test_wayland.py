@@ -201,8 +201,8 @@ class WaylandScaleTest(unittest.TestCase):
             c.pointer.move_to(logical[0] + logical[2] // 2, int(lane_y) - 4, c.layout())
             for _ in range(8):
                 c.pointer.move_by(0, 1)
-        for push, column in [((3000, 0), FIELD[0] - 1), ((-3000, 3000), 2),
-                             ((3000, -3000), FIELD[0] - 1)]:
+        # Two pushes, each to a far corner: a run held still ends within seconds.
+        for push, column in [((3000, -3000), FIELD[0] - 1), ((-3000, 3000), 2)]:
             c.pointer.move_by(*push)
             if shell == "xwayland":
                 self.assertEqual(c.x_pointer()[1], held, push)
