@@ -170,6 +170,8 @@ class ScaleTest(unittest.TestCase):
         # from the window's top: the menu bar above the field, in the field's pixels.
         above = (image_top - top + zoom // 2) // zoom
         self.assertEqual((row - image_top) // zoom, FIELD[1] - 40 - above, "the lane's row")
+        print(f"\nblocks of {size}, field {field_width} x {field_height} device pixels, held on "
+              f"device row {row}, field row {(row - image_top) // zoom}")
 
         # The mark is drawn one field row below the pointer's, centred on its column: the
         # pointer's position reached the game as the block under it.

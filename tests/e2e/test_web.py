@@ -200,3 +200,5 @@ class ScalingTest(unittest.TestCase):
                 page |= {tuple(rows[-1][i:i + 3]) for i in range(0, len(rows[-1]), 4)}
                 page |= {tuple(row[i:i + 3]) for row in rows for i in (0, len(row) - 4)}
                 self.assertEqual(page, {PAGE}, f"the canvas's edges at {ratio}")
+                print(f"\nratio {ratio}: blocks of {zoom}, canvas at device pixel "
+                      f"({x + 1}, {y + 1})")
