@@ -139,8 +139,11 @@ class ScaleTest(unittest.TestCase):
                 self.check(s, zoom, monitors)
 
     def check(self, s, zoom, monitors):
-        s.wait_for_title()
+        # Never larger than the screen (a picture taken past its edge would end the test run).
         left, top, width, height = s.window_rect()
+        self.assertTrue(left >= 0 and top >= 0 and left + width <= s.screen[0] and
+                        top + height <= s.screen[1], (left, top, width, height))
+        s.wait_for_title()
         field_left, field_top, field_width, field_height = s.field()
         # The field, and black margin of no more than two device pixels.
         self.assertTrue(0 <= field_width - FIELD[0] * zoom <= 2, field_width)
