@@ -130,8 +130,9 @@ void QtPlatform::BitBlt(Surface& dst, int32_t x, int32_t y, int32_t width, int32
 
 void QtPlatform::ClipCursor(const Rect32& rect) {
   const Placement place = Place();
-  const QSize screen = place.screenSize / place.zoom;
-  if (CoversScreen(rect, screen.width(), screen.height())) {
+  // The screen in whole blocks, as Geometry gives it.
+  if (CoversScreen(rect, place.screenSize.width() / place.zoom,
+                   place.screenSize.height() / place.zoom)) {
     FreePointer();
     return;
   }
