@@ -376,7 +376,13 @@ class Session:
     def move_pointer(self, x, y, relative=False):
         """Moves the pointer (to x, y or by x, y) and gives where it then stands."""
         move = ["mousemove_relative", "--", x, y] if relative else ["mousemove", x, y]
-        return self._location(self.xdotool(*move, "getmouselocation", "--shell"))
+        # xdotool gives up on an X error, as when the game's lane window it moves the pointer
+        # over is replaced at that moment (the window moved): then it is asked again.
+        for _ in range(3):
+            shell = self.xdotool(*move, "getmouselocation", "--shell")
+            if "X=" in shell:
+                break
+        return self._location(shell)
 
     def pointer(self):
         return self._location(self.xdotool("getmouselocation", "--shell"))
