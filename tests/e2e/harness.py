@@ -12,6 +12,7 @@ pixels and the pointer's image quickly. The game's data folder is a temporary di
 import contextlib
 import ctypes
 import json
+import math
 import os
 import re
 import shutil
@@ -25,6 +26,31 @@ OUT = os.environ.get("DROVIK_E2E_OUT", tempfile.gettempdir())
 SCREEN = (1024, 768)
 FIELD = (450, 300)
 NAME_DIALOG = "You did it!"
+# Black and the game's bright colours: the only ones a playfield shows when nothing is blended.
+PALETTE = {(0, 0, 0), (128, 128, 128)} | {(r, g, b) for r in (0, 255) for g in (0, 255)
+                                          for b in (0, 255)}
+
+
+def block_grid(rows, bytes_per_pixel):
+    """The grid of square blocks a picture (its rows as bytes) is drawn in: (size, (x, y)), the
+    largest size such that every size x size block from the corner (x, y) is of one colour, and
+    the first block's corner. (1, (0, 0)) for a picture that is not drawn in blocks; (0, (0, 0))
+    for a picture of one colour."""
+    changes_y = [y for y in range(1, len(rows)) if rows[y] != rows[y - 1]]
+    changes_x = set()
+    n = bytes_per_pixel
+    for row in set(rows):
+        pixels = [row[i:i + n] for i in range(0, len(row), n)]
+        changes_x.update(x for x in range(1, len(pixels)) if pixels[x] != pixels[x - 1])
+    size = 0
+    for changes in (sorted(changes_x), changes_y):
+        for a, b in zip(changes, changes[1:]):
+            size = math.gcd(size, b - a)
+    if size == 0:  # one change or none along each axis: no spacing to measure
+        size = math.gcd(min(changes_x, default=0), min(changes_y, default=0))
+    if size == 0:
+        return 0, (0, 0)
+    return size, (min(changes_x, default=0) % size, min(changes_y, default=0) % size)
 
 
 def wait_for(what, condition, timeout=20.0, interval=0.02):
@@ -83,6 +109,14 @@ class Pixels:
         row = self._rows[y - self.top]
         i = (x - self.left) * 4
         return row[i + 2], row[i + 1], row[i]
+
+    def blocks(self):
+        """block_grid of these pixels."""
+        return block_grid(self._rows, 4)
+
+    def colours(self):
+        return {self.pixel(self.left + x, self.top + y)
+                for y in range(self.height) for x in range(self.width)}
 
     def rows_with(self, colour):
         """The screen rows in which some pixel has this colour."""
@@ -194,12 +228,18 @@ class Session:
     """One X server and one game in it, both gone when the session ends."""
 
     def __init__(self, name="session", binary=None, data_home=None, args=(), as_user=None,
-                 window_manager=False):
+                 window_manager=False, screen=SCREEN, env=None, resources=None, monitors=()):
         """data_home: a data folder that outlives the session, for a game started again;
         args: the game's command line after its name; as_user: a user id to run the game as,
         when root runs the tests; window_manager: frame the windows with openbox, as on a
-        player's desktop."""
+        player's desktop; screen: the X screen's size; env: more of the game's environment;
+        resources: X resources for the server (Xft.dpi); monitors: the screen split into
+        monitors, each (name, width, height, left, top), the first the primary."""
         self.name = name
+        self.screen = screen
+        self.extra_env = dict(env or {})
+        self.resources = resources
+        self.monitors = list(monitors)
         self.as_user = as_user
         self.window_manager = window_manager
         self.wm = None
@@ -245,7 +285,7 @@ class Session:
         read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
-             "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24"],
+             "-screen", "0", f"{self.screen[0]}x{self.screen[1]}x24"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
@@ -260,6 +300,16 @@ class Session:
         self.env.update(DISPLAY=self.display, XDG_DATA_HOME=self.data_home,
                         XDG_RUNTIME_DIR=runtime)
         self.x = XDisplay(self.display)
+        if self.resources:
+            subprocess.run(["xrdb", "-merge"], input=self.resources, env=self.env, text=True,
+                           check=True, timeout=30)
+        for i, (name, width, height, left, top) in enumerate(self.monitors):
+            # Millimetres as at 96 dots an inch; a leading star makes the first the primary.
+            size = f"{width}/{width * 254 // 960}x{height}/{height * 254 // 960}"
+            subprocess.run(["xrandr", "--setmonitor", ("*" if i == 0 else "") + name,
+                            f"{size}+{left}+{top}", "none"], env=self.env, check=True,
+                           capture_output=True, timeout=30)
+        self.env.update(self.extra_env)
         if self.window_manager:
             self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -326,7 +376,13 @@ class Session:
     def move_pointer(self, x, y, relative=False):
         """Moves the pointer (to x, y or by x, y) and gives where it then stands."""
         move = ["mousemove_relative", "--", x, y] if relative else ["mousemove", x, y]
-        return self._location(self.xdotool(*move, "getmouselocation", "--shell"))
+        # xdotool gives up on an X error, as when the game's lane window it moves the pointer
+        # over is replaced at that moment (the window moved): then it is asked again.
+        for _ in range(3):
+            shell = self.xdotool(*move, "getmouselocation", "--shell")
+            if "X=" in shell:
+                break
+        return self._location(shell)
 
     def pointer(self):
         return self._location(self.xdotool("getmouselocation", "--shell"))
@@ -425,8 +481,10 @@ class Session:
 
 
 @contextlib.contextmanager
-def session(name, binary=None, data_home=None, args=(), as_user=None, window_manager=False):
-    with Session(name, binary, data_home, args, as_user, window_manager) as s:
+def session(name, binary=None, data_home=None, args=(), as_user=None, window_manager=False,
+            **screen):
+    """A Session; screen: its screen, env, resources and monitors."""
+    with Session(name, binary, data_home, args, as_user, window_manager, **screen) as s:
         try:
             yield s
         except BaseException:

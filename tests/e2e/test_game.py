@@ -6,7 +6,8 @@ import signal
 import subprocess
 import unittest
 
-from harness import BINARY, FIELD, NAME_DIALOG, SCREEN, Session, read_table, session, wait_for
+from harness import (BINARY, FIELD, NAME_DIALOG, PALETTE, SCREEN, Session, read_table, session,
+                     wait_for)
 
 WHITE = (255, 255, 255)
 
@@ -107,6 +108,137 @@ class RunTest(unittest.TestCase):
                 s.key("Return")
                 wait_for("the score list to close", lambda: not s.find_window("^Score list$"))
                 self.assertEqual(s.pointer()[1], row, "the run goes on, the pointer still held")
+
+
+BIG_SCREEN = (1600, 1200)  # room for the field three times over
+TWO_MONITORS = [("right", 1024, 768, 1024, 0), ("left", 1024, 768, 0, 0)]
+SCALES = [  # name, the game's environment, X resources, screen, monitors, the zoom expected
+    ("1", {}, None, SCREEN, (), 1),
+    ("QT_SCALE_FACTOR=1.25", {"QT_SCALE_FACTOR": "1.25"}, None, SCREEN, (), 1),
+    ("QT_SCALE_FACTOR=1.5", {"QT_SCALE_FACTOR": "1.5"}, None, SCREEN, (), 2),
+    ("QT_SCREEN_SCALE_FACTORS=1.5", {"QT_SCREEN_SCALE_FACTORS": "1.5"}, None, SCREEN, (), 2),
+    ("Xft.dpi 144", {}, "Xft.dpi: 144\n", SCREEN, (), 2),
+    ("QT_SCALE_FACTOR=2", {"QT_SCALE_FACTOR": "2"}, None, SCREEN, (), 2),
+    ("QT_SCALE_FACTOR=3", {"QT_SCALE_FACTOR": "3"}, None, BIG_SCREEN, (), 3),
+    # Three times over would not fit this screen: as much as fits.
+    ("QT_SCALE_FACTOR=3, small screen", {"QT_SCALE_FACTOR": "3"}, None, SCREEN, (), 1),
+    # The primary monitor stands right of another, at twice the other's scale.
+    ("second monitor at 1024,0, scale 2", {"QT_SCREEN_SCALE_FACTORS": "right=2;left=1"}, None,
+     (2048, 768), TWO_MONITORS, 2),
+]
+
+
+class ScaleTest(unittest.TestCase):
+    """On a screen of any scale the field is the game's 450 x 300 pixels, each shown as a whole
+    square block of device pixels, and the pointer is held and hits where the blocks say."""
+
+    def test_every_scale_shows_whole_blocks_and_holds_and_hits_on_the_lane(self):
+        for name, env, resources, screen, monitors, zoom in SCALES:
+            with self.subTest(name), session("scale", env=env, resources=resources,
+                                             screen=screen, monitors=monitors) as s:
+                self.check(s, zoom, monitors)
+
+    def check(self, s, zoom, monitors):
+        # Never larger than the screen (a picture taken past its edge would end the test run).
+        left, top, width, height = s.window_rect()
+        self.assertTrue(left >= 0 and top >= 0 and left + width <= s.screen[0] and
+                        top + height <= s.screen[1], (left, top, width, height))
+        s.wait_for_title()
+        field_left, field_top, field_width, field_height = s.field()
+        # The field, and black margin of no more than two device pixels.
+        self.assertTrue(0 <= field_width - FIELD[0] * zoom <= 2, field_width)
+        self.assertTrue(0 <= field_height - FIELD[1] * zoom <= 2, field_height)
+        # Centred on its screen, to within a block and a logical pixel: the game places the
+        # field in its own pixels, Qt the window in logical ones.
+        screen_left = monitors[0][3] if monitors else 0
+        screen_width = monitors[0][1] if monitors else s.screen[0]
+        self.assertLessEqual(abs(2 * (field_left - screen_left) + field_width - screen_width),
+                             2 * zoom + 4, "centred on its screen")
+        title = s.x.grab(field_left, field_top, field_width, field_height)
+        self.assertEqual(title.blocks()[0], zoom, "the title's blocks")
+        self.assertLessEqual(title.colours(), PALETTE)
+
+        s.move_pointer(*s.menu_item_at(0))
+        s.xdotool("click", "1")
+        row = wait_for("the pointer held", lambda: s.move_pointer(0, 0)[1] or None)
+        self.check_run(s, zoom, row)
+
+    def check_run(self, s, zoom, row):
+        """Checks the hold, the lane's row, the mark and the hit of the run going on."""
+        left, top, width, _ = s.window_rect()
+        field_left, field_top, field_width, field_height = s.field()
+        size, (phase_x, phase_y) = self.check_held(s, row, zoom, field_left, field_top)
+        image_top = field_top + phase_y
+        # The lane is 40 pixels above the bottom of a window of the field's height, counted
+        # from the window's top: the menu bar above the field, in the field's pixels.
+        above = (image_top - top + zoom // 2) // zoom
+        self.assertEqual((row - image_top) // zoom, FIELD[1] - 40 - above, "the lane's row")
+        print(f"\nblocks of {size}, field {field_width} x {field_height} device pixels, held on "
+              f"device row {row}, field row {(row - image_top) // zoom}")
+
+        # The mark is drawn one field row below the pointer's, centred on its column: the
+        # pointer's position reached the game as the block under it.
+        x, _ = s.move_pointer(left + width // 2, row)
+        block = lambda at, phase: (at - phase) // zoom
+
+        def mark():
+            near = s.x.grab(x - 4 * zoom, row, 8 * zoom + 1, 8 * zoom)
+            spots = [(y, px) for y in range(row, row + 8 * zoom)
+                     for px in range(x - 4 * zoom, x + 4 * zoom + 1)
+                     if near.pixel(px, y) != (0, 0, 0)]
+            top_row = min((y for y, _ in spots), default=None)
+            if top_row is None:
+                return None
+            columns = [px for y, px in spots if y == top_row]
+            return top_row, (min(columns) + max(columns)) // 2
+
+        mark_top, mark_x = wait_for("the mark", mark, timeout=5)
+        self.assertEqual(block(mark_top, image_top), block(row, image_top) + 1)
+        self.assertEqual(block(mark_x, field_left + phase_x), block(x, field_left + phase_x))
+        playing = s.x.grab(field_left, field_top, field_width, field_height)
+        self.assertEqual(playing.blocks()[0], zoom, "the run's blocks")
+        self.assertLessEqual(playing.colours(), PALETTE)
+
+        # Held still, the pointer is reached by an obstacle: the run ends by a hit there.
+        wait_for("the end of the run", lambda: s.find_window(NAME_DIALOG), timeout=60)
+        self.assertTrue(s.pointer_is_free())
+
+    def test_a_run_stays_held_on_the_lane_when_the_window_goes_to_another_screen(self):
+        for factors in ("right=2;left=2;screen=2", "right=2;left=1"):
+            with self.subTest(factors), session("scale-move", screen=(2048, 768),
+                                                env={"QT_SCREEN_SCALE_FACTORS": factors},
+                                                monitors=TWO_MONITORS) as s:
+                s.wait_for_title()
+                s.move_pointer(*s.menu_item_at(0))
+                s.xdotool("click", "1")
+                row = wait_for("the pointer held", lambda: s.move_pointer(0, 0)[1] or None)
+                # To the left screen, as a window manager's keyboard move would; there the zoom
+                # is the left screen's.
+                zoom = 2 if factors.startswith("right=2;left=2") else 1
+                s.xdotool("windowmove", "--sync", s.window, 100, 100)
+
+                def moved():
+                    rect = s.window_rect()
+                    return rect if rect[0] == 100 and rect[2] // FIELD[0] == zoom else None
+
+                _, top, _, height = wait_for("the window moved and zoomed anew", moved)
+                held = wait_for("the pointer held in the moved window",
+                                lambda: top < s.move_pointer(0, 0)[1] < top + height and
+                                s.move_pointer(0, 0)[1])
+                self.assertNotEqual(held, row)
+                self.check_run(s, zoom, held)
+
+    def check_held(self, s, row, zoom, field_left, field_top):
+        """Pushes the pointer at every edge: it stays on the row, inside the field."""
+        right = s.screen[0] - 1
+        bottom = s.screen[1] - 1
+        for target in [(0, 0), (right, bottom), (right, 0), (0, bottom)]:
+            x, y = s.move_pointer(*target)
+            self.assertEqual(y, row, target)
+            self.assertTrue(field_left <= x < field_left + FIELD[0] * zoom + zoom, (target, x))
+        self.assertFalse(s.x.cursor_visible())
+        shot = s.x.grab(field_left, field_top, FIELD[0] * zoom, FIELD[1] * zoom)
+        return shot.blocks()
 
 
 def start_framed_run(s):

@@ -3,10 +3,11 @@ default on a Wayland session, and on Qt's Wayland plugin when the player asks fo
 a run holds the pointer on the lane through hard pushes, also after a visit to another workspace,
 and shows an opaque black playfield."""
 
+import json
 import os
 import unittest
 
-from harness import FIELD, NAME_DIALOG, wait_for
+from harness import FIELD, NAME_DIALOG, PALETTE, block_grid, wait_for
 from wayland_harness import BACKGROUND, Compositor, field_rect
 
 BLACK = (0, 0, 0)
@@ -27,12 +28,12 @@ def lane(window):
     return left + 2, left + FIELD[0] - 1, top + FIELD[1] - 40
 
 
-def start_caption_dark(shot, window):
-    """Whether the menu bar's first item, Start, is drawn enabled (dark letters)."""
-    left, top, _, height = window["rect"]
-    bar = height - FIELD[1]
-    return any(sum(shot.pixel(x, y)) < 300
-               for y in range(top, top + bar) for x in range(left, left + 40))
+def start_caption_dark(shot, window, scale=1):
+    """Whether the menu bar's first item, Start, is drawn enabled (dark letters), on a
+    screenshot of this many pixels a logical one."""
+    left, top, _, _ = (round(v * scale) for v in window["rect"])
+    return any(sum(shot.pixel(x, y)) < 300 for y in range(top, top + round(15 * scale))
+               for x in range(left, left + round(40 * scale)))
 
 
 @unittest.skipUnless(os.geteuid() == 0, "the compositor's namespaces and its user need root")
@@ -96,6 +97,121 @@ class WaylandRunTest(unittest.TestCase):
         c.type_text("Tester", then_key="Return")
         wait_for("the game to end", lambda: game.poll() is not None)
         self.assertEqual(game.returncode, 0, c.game_output())
+
+
+# Room for the field three times over, and a whole number of logical pixels at each scale.
+BIG = "mode 1500x1200 position 0 0"
+BOTH = ("xwayland", "xdg_shell")
+SCALES = [  # name, sway's outputs, the output the game is started on, the shells tried there
+    ("1", [f"HEADLESS-1 {BIG}"], "HEADLESS-1", BOTH),
+    ("2", [f"HEADLESS-1 {BIG} scale 2"], "HEADLESS-1", BOTH),
+    # On Xwayland at these a click on the menu bar goes unheard: sway sends the X window a
+    # leave as soon as the pointer comes over it.
+    ("3", [f"HEADLESS-1 {BIG} scale 3"], "HEADLESS-1", ("xdg_shell",)),
+    ("second output at 1024,0, scale 2", ["HEADLESS-1 mode 1024x768 position 0 0",
+                                         "HEADLESS-2 mode 1500x1200 position 1024 0 scale 2"],
+     "HEADLESS-2", ("xdg_shell",)),
+]
+# Fractional output scales (1.25, 1.5) are left out: sway 1.7 scales the window's buffer to them
+# and Qt 6.4 has no way to draw for them, so no block on the screen is whole.
+
+
+def output_rect(c, name):
+    """An output's logical rectangle on the layout, and its scale."""
+    output = next(o for o in json.loads(c.swaymsg("--raw", "--type", "get_outputs"))
+                  if o["name"] == name)
+    rect = output["rect"]
+    return (rect["x"], rect["y"], rect["width"], rect["height"]), output["scale"]
+
+
+@unittest.skipUnless(os.geteuid() == 0, "the compositor's namespaces and its user need root")
+class WaylandScaleTest(unittest.TestCase):
+    """At whole output scales, through Xwayland and on Qt's Wayland plugin, also on a second
+    output: whole blocks, the lane's row held through pushes, and a hit there."""
+
+    def test_every_output_scale_holds_and_hits_on_the_lane(self):
+        for name, outputs, output, shells in SCALES:
+            for shell_name, env, shell in (case for case in CASES if case[2] in shells):
+                with self.subTest(scale=name, shell=shell_name), \
+                        Compositor(f"scale-{shell_name}-{name.split()[0]}", outputs) as c:
+                    try:
+                        self.check(c, env, shell, output)
+                    except BaseException:
+                        c.screenshot("failure")
+                        print(c.game_output())
+                        raise
+
+    def check(self, c, env, shell, output):
+        c.swaymsg("focus", "output", output)
+        (out_left, _, out_width, _), scale = output_rect(c, output)
+        game, window = c.start_game(env)
+        self.assertEqual(window["shell"], shell)
+        # On the output it was started on, centred as the compositor or the game place it.
+        logical = window["rect"]
+        self.assertLessEqual(abs(2 * (logical[0] - out_left) + logical[2] - out_width), 8)
+        shot_scale = c.scale()
+        left, top, width, height = (round(v * shot_scale) for v in logical)
+        # The pointer on the window's title bar: the keyboard's focus stays on the window, and
+        # the cursor, which the headless output draws into every screenshot, stays off the field.
+        c.pointer.move_to(logical[0] + logical[2] // 2, window["frame"][1] + 2, c.layout())
+        shot = c.screenshot()
+        # The field's first row: black right across, under the light menu bar.
+        columns = (left + 2, left + width // 2, left + width - 3)
+        field_top = next(y for y in range(top, top + height)
+                         if all(shot.pixel(x, y) == BLACK for x in columns))
+        field = (left, field_top, width, top + height - field_top)
+        block, (phase_x, phase_y) = block_grid(shot.rows(field), 3)
+        print(f"\n{shell} at output scale {scale}: blocks of {block}, field {field[2:]}")
+        self.assertEqual(block, int(shot_scale), "the blocks")
+        self.assertLessEqual({tuple(row[i:i + 3]) for row in shot.rows(field)
+                              for i in range(0, len(row), 3)}, PALETTE)
+        # Device pixels a field pixel: the game's zoom times what the compositor scales by.
+        zoom = shot_scale
+        image_top, image_left = field_top + phase_y, left + phase_x
+        above = round((image_top - top) / zoom)
+        lane_row = FIELD[1] - 40 - above
+
+        c.pointer.move_to(logical[0] + 15, logical[1] + 8, c.layout())  # Start
+        c.pointer.click()
+        wait_for("the run", lambda: not start_caption_dark(c.screenshot(), window, shot_scale))
+
+        def mark(column):
+            """The newest mark's top row and middle column, in field pixels, once it stands at
+            column."""
+            shot = c.screenshot()
+            to_field = lambda at, origin: int((at - origin) // zoom)
+            band = range(round(image_top + (lane_row - 3) * zoom),
+                         round(image_top + (lane_row + 8) * zoom))
+            columns = range(image_left, round(image_left + FIELD[0] * zoom))
+            for y in band:
+                if any(shot.pixel(x, y) != BLACK for x in columns):
+                    lit = [x for dy in range(round(5 * zoom)) for x in columns
+                           if shot.pixel(x, y + dy) != BLACK]
+                    # A radius of 2: the left edge is never cut off on the lane.
+                    at = to_field(y, image_top), to_field(min(lit), image_left) + 2
+                    return at if at[1] == column else None
+            return None
+
+        if shell == "xwayland":
+            held = wait_for("the pointer held", lambda: c.x_pointer()[1] or None)
+        else:
+            # Nothing can put a Wayland pointer anywhere: the hold begins where it enters the
+            # lane, so it goes down across it a pixel at a time.
+            lane_y = (image_top + lane_row * zoom) / shot_scale
+            c.pointer.move_to(logical[0] + logical[2] // 2, int(lane_y) - 4, c.layout())
+            for _ in range(8):
+                c.pointer.move_by(0, 1)
+        # Two pushes, each to a far corner: a run held still ends within seconds.
+        for push, column in [((3000, -3000), FIELD[0] - 1), ((-3000, 3000), 2)]:
+            c.pointer.move_by(*push)
+            if shell == "xwayland":
+                self.assertEqual(c.x_pointer()[1], held, push)
+
+            wait_for(f"the mark on the lane's row after {push}",
+                     lambda: mark(column) == (lane_row + 1, column), timeout=5)
+        # Held still, the pointer is reached by an obstacle: the run ends by a hit.
+        wait_for("the end of the run", lambda: c.window(NAME_DIALOG), timeout=60)
+        self.assertIsNone(game.poll())
 
 
 if __name__ == "__main__":

@@ -12,6 +12,7 @@ import tempfile
 import time
 import unittest
 
+from harness import FIELD, PALETTE, block_grid
 from web_session import MENU, SCORE_KEY, WebSession, wait_for
 
 SCORES = os.environ.get("DROVIK_SCORES_BINARY") or shutil.which("drovik-scores")
@@ -20,6 +21,7 @@ NAME = "Zoë 竜"
 LANE_ROW = 220
 DAMAGED = "Drovikのスコアデータが壊れていました"
 REPLAY_KEY = "replays/run-000001.drovik-replay"
+PAGE = (0xD4, 0xD0, 0xC8)  # the page's background around the playfield
 # Fills the page's storage to the last character it takes.
 FILL_STORAGE = """
 for (let size = 1 << 20, n = 0; size >= 1;) {
@@ -161,20 +163,44 @@ class WholeSessionTest(unittest.TestCase):
 
 
 class ScalingTest(unittest.TestCase):
-    """Every playfield pixel is the same whole number of device pixels, at any pixel ratio."""
+    """At any pixel ratio every playfield pixel is a whole square block of device pixels, from a
+    whole device pixel on: no blended row or column at the canvas's edges."""
 
-    def test_whole_device_pixels(self):
-        for ratio in ("1.25", "1.5", "2"):
+    def test_whole_device_pixels_from_a_whole_device_pixel_on(self):
+        for ratio in (1, 1.25, 1.5, 1.75, 2, 2.5, 3):
             with self.subTest(ratio=ratio), \
                     WebSession([f"--force-device-scale-factor={ratio}"]) as s:
-                width, height, dpr, rendering = s.js(
+                wait_for("the title block", lambda: s.lit_pixels() > 0)
+                left, top, width, height, dpr, rendering = s.js(
                     "const f = document.getElementById('drovik-field');"
                     "const r = f.getBoundingClientRect();"
-                    "return [r.width, r.height, devicePixelRatio,"
+                    "return [r.left, r.top, r.width, r.height, devicePixelRatio,"
                     "        getComputedStyle(f).imageRendering];")
-                self.assertEqual(dpr, float(ratio))
-                scale = width * dpr / 450
-                self.assertAlmostEqual(scale, round(scale), places=3)
-                self.assertGreaterEqual(round(scale), 1)
-                self.assertAlmostEqual(height * dpr / 300, scale, places=3)
+                self.assertEqual(dpr, ratio)
                 self.assertIn(rendering, ("pixelated", "crisp-edges"))  # no smoothing
+                zoom = round(width * dpr / FIELD[0])
+                self.assertGreaterEqual(zoom, 1)
+                # The canvas's edges on whole device pixels, its size whole blocks, as near as the
+                # layout's own unit (1/64 of a CSS pixel) places them; the screen shows below
+                # whether the browser drew them there.
+                for edge in (left, top, width, height):
+                    self.assertLessEqual(abs(edge * dpr - round(edge * dpr)), dpr / 64, edge)
+                self.assertEqual((round(width * dpr), round(height * dpr)),
+                                 (FIELD[0] * zoom, FIELD[1] * zoom))
+                # What the screen shows there, with a device pixel of the page around it.
+                x, y = round(left * dpr) - 1, round(top * dpr) - 1
+                rows = s.shown_pixels(x, y, FIELD[0] * zoom + 2, FIELD[1] * zoom + 2)
+                # The screenshot is in device pixels (innerWidth is rounded to CSS pixels).
+                self.assertLessEqual(
+                    abs(s.screenshot_width - s.js("return innerWidth;") * dpr), dpr)
+                inside = [row[4:-4] for row in rows[1:-1]]
+                self.assertEqual(block_grid(inside, 4), (zoom, (0, 0)))
+                colours = {tuple(row[i:i + 3]) for row in inside for i in range(0, len(row), 4)}
+                self.assertLessEqual(colours, PALETTE)
+                # The page's own colour all round: nothing of the field blended into it.
+                page = {tuple(rows[0][i:i + 3]) for i in range(0, len(rows[0]), 4)}
+                page |= {tuple(rows[-1][i:i + 3]) for i in range(0, len(rows[-1]), 4)}
+                page |= {tuple(row[i:i + 3]) for row in rows for i in (0, len(row) - 4)}
+                self.assertEqual(page, {PAGE}, f"the canvas's edges at {ratio}")
+                print(f"\nratio {ratio}: blocks of {zoom}, canvas at device pixel "
+                      f"({x + 1}, {y + 1})")

@@ -31,12 +31,13 @@ NOBODY = 65534
 SESSION_PARENT = "/var/tmp"
 BACKGROUND = (63, 63, 63)  # what sway clears an output to when no wallpaper is set
 
-CONFIG = f"""\
-output HEADLESS-1 mode {SCREEN[0]}x{SCREEN[1]} position 0 0
+CONFIG = """\
 xwayland enable
 seat * pointer_constraint enable
 for_window [title="^Drovik$"] floating enable
 """
+# The one output of the screen's size at scale 1.
+OUTPUTS = [f"HEADLESS-1 mode {SCREEN[0]}x{SCREEN[1]} position 0 0"]
 
 WHITE = (255, 255, 255)
 
@@ -104,6 +105,24 @@ class Screenshot:
                     found += [(x, y) for x in range(start, end) if self.pixel(x, y) != colour]
         return found
 
+    def has(self, rect, colour):
+        """Whether some pixel of the rectangle has this colour."""
+        left, top, width, height = rect
+        wanted = bytes(colour)
+        for y in range(top, top + height):
+            row = self.row(y, left, left + width)
+            at = row.find(wanted)
+            while at >= 0:
+                if at % 3 == 0:
+                    return True
+                at = row.find(wanted, at + 1)
+        return False
+
+    def rows(self, rect):
+        """The rectangle's rows as bytes, three (RGB) a pixel."""
+        left, top, width, height = rect
+        return [self.row(y, left, left + width) for y in range(top, top + height)]
+
     def count(self, rect, colour):
         """How many pixels of the rectangle have this colour."""
         left, top, width, height = rect
@@ -127,8 +146,9 @@ class VirtualPointer:
         if answer != "ok":
             raise RuntimeError(f"the virtual pointer answered {answer!r} to {line!r}")
 
-    def move_to(self, x, y):
-        self._command(f"to {x} {y} {SCREEN[0]} {SCREEN[1]}")
+    def move_to(self, x, y, layout=SCREEN):
+        """To (x, y) of the output layout, whose logical size is layout."""
+        self._command(f"to {x} {y} {layout[0]} {layout[1]}")
 
     def move_by(self, dx, dy):
         self._command(f"move {dx} {dy}")
@@ -141,8 +161,10 @@ class VirtualPointer:
 class Compositor:
     """One headless sway, its Xwayland and the clients started in it, all gone at the end."""
 
-    def __init__(self, name):
+    def __init__(self, name, outputs=OUTPUTS):
+        """outputs: sway's settings of each headless output, "HEADLESS-n mode ... scale ..."."""
         self.name = name
+        self.outputs = list(outputs)
         self.processes = []  # every process started, to be stopped by its id
         self.sway = None
         self.pointer = None
@@ -190,7 +212,7 @@ class Compositor:
             os.chown(folder, NOBODY, NOBODY)
         self.config = os.path.join(self.base, "config")
         with open(self.config, "w") as f:
-            f.write(CONFIG)
+            f.write(CONFIG + "".join(f"output {output}\n" for output in self.outputs))
         # The binaries are built by root, possibly in folders nobody cannot enter: nobody runs
         # copies.
         self.game_binary = self._copy_executable(BINARY)
@@ -215,7 +237,7 @@ class Compositor:
 
     def _start_sway(self):
         env = dict(self.env, WLR_BACKENDS="headless", WLR_LIBINPUT_NO_DEVICES="1",
-                   WLR_RENDERER="pixman")
+                   WLR_RENDERER="pixman", WLR_HEADLESS_OUTPUTS=str(len(self.outputs)))
         self.log = open(os.path.join(OUT, f"{self.name}-sway.log"), "w")
         self.logs.append(self.log)
         # unshare and sh replace themselves by what they run, so the id held is sway's.
@@ -298,9 +320,20 @@ class Compositor:
     def window(self, name):
         return next((w for w in self.windows() if w["name"] == name), None)
 
+    def scale(self):
+        """The largest output scale: screenshots have this many pixels a logical one."""
+        return max(output["scale"] for output in json.loads(
+            self.swaymsg("--raw", "--type", "get_outputs")))
+
+    def layout(self):
+        """The output layout's logical size."""
+        outputs = json.loads(self.swaymsg("--raw", "--type", "get_outputs"))
+        return (max(o["rect"]["x"] + o["rect"]["width"] for o in outputs),
+                max(o["rect"]["y"] + o["rect"]["height"] for o in outputs))
+
     def screenshot(self, label=None):
-        """The output with the cursor drawn in; kept as a PNG in the build folder when
-        labelled."""
+        """The outputs with the cursor drawn in, in device pixels of the largest scale; kept as a
+        PNG in the build folder when labelled."""
         shot = self.run("grim", "-c", "-t", "ppm", "-", binary=True)
         if label:
             path = os.path.join(OUT, f"{self.name}-{label}.ppm")
@@ -344,9 +377,10 @@ class Compositor:
             if not window or not window["placed"]:
                 return None
             shot = self.screenshot()
-            left, top, width, _ = window["rect"]
+            scale = self.scale()
+            left, top, width, height = (round(v * scale) for v in window["rect"])
             bar_shown = all(sum(shot.pixel(x, top + 1)) > 600 for x in (left + 1, left + width - 2))
-            return window if bar_shown and shot.count(field_rect(window), WHITE) else None
+            return window if bar_shown and shot.has((left, top, width, height), WHITE) else None
 
         return game, wait_for("the game's window and its title block", placed)
 

@@ -10,6 +10,7 @@ pointer lock is granted to them, and moves under the lock arrive as relative mot
         ...
 """
 
+import base64
 import contextlib
 import functools
 import http.server
@@ -169,6 +170,30 @@ class WebSession:
 
     def lit_pixels(self):
         return sum(1 for row in self.field_pixels() for p in row if p != (0, 0, 0))
+
+    def shown_pixels(self, left, top, width, height):
+        """A rectangle of the page as the screen shows it, in device pixels from the viewport's
+        corner: its rows as bytes, four (RGBA) a pixel. The screenshot is decoded by the page
+        itself, drawn one for one onto a canvas of its own."""
+        png = self.driver.get_screenshot_as_base64()
+        data = self.driver.execute_async_script(
+            "const [png, left, top, width, height, done] = arguments;"
+            "const image = new Image();"
+            "image.onload = () => {"
+            "  const c = document.createElement('canvas');"
+            "  c.width = width; c.height = height;"
+            "  const g = c.getContext('2d');"
+            "  g.drawImage(image, -left, -top);"
+            "  const d = g.getImageData(0, 0, width, height).data;"
+            "  let text = '';"
+            "  for (let i = 0; i < d.length; i += 8192)"
+            "    text += String.fromCharCode.apply(null, d.subarray(i, i + 8192));"
+            "  done([image.naturalWidth, btoa(text)]);"
+            "};"
+            "image.src = 'data:image/png;base64,' + png;", png, left, top, width, height)
+        self.screenshot_width = data[0]
+        flat = base64.b64decode(data[1])
+        return [flat[y * width * 4:(y + 1) * width * 4] for y in range(height)]
 
     def screenshot(self, name):
         OUT.mkdir(parents=True, exist_ok=True)

@@ -161,7 +161,8 @@ TEST_F(ShownWindowTest, PointerPositionsStayInTheClipRectangleUntilItCoversTheSc
   const std::pair<QPointF, RecordedMove> cases[] = {
       {{0, 0}, {leftX, laneY}},
       {{449, 299}, {rightX, laneY}},
-      {{200.5, 10}, {200.5, laneY}},
+      // Between two device pixels: the field pixel whose block the pointer is over.
+      {{200.7, 10}, {200, laneY}},
   };
   for (const auto& [at, expected] : cases) {
     MovePointer(at);

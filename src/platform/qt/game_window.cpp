@@ -1,5 +1,6 @@
 #include "platform/qt/game_window.h"
 
+#include <qpa/qplatformwindow.h>
 #include <QAction>
 #include <QCloseEvent>
 #include <QFocusEvent>
@@ -8,9 +9,15 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QShowEvent>
 #include <QWindow>
 
+#include <algorithm>
+#include <cmath>
+
+#include "platform/platform.h"
+#include "platform/qt/field_zoom.h"
 #include "platform/qt/window_icon.h"
 
 namespace drovik::qt {
@@ -55,10 +62,29 @@ int16_t ShiftState(Qt::KeyboardModifiers modifiers) {
 
 FieldView::FieldView(const Surface& surface, EventSink sink, QWidget* parent)
     : QWidget(parent), frame_(surface), sink_(std::move(sink)) {
-  setFixedSize(surface.width, surface.height);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
+  FitScreen();
+}
+
+bool FieldView::FitScreen() {
+  const qreal ratio = devicePixelRatioF();
+  const QRect room = screen()->availableGeometry();
+  const int zoom = ZoomFor(ratio, static_cast<int>(room.width() * ratio),
+                           static_cast<int>(room.height() * ratio));
+  const QSize size(ViewExtent(kFieldWidth, zoom, ratio), ViewExtent(kFieldHeight, zoom, ratio));
+  if (zoom == zoom_ && ratio == ratio_ && size == this->size()) return false;
+  zoom_ = zoom;
+  ratio_ = ratio;
+  setFixedSize(size);
+  return true;
+}
+
+QPoint FieldView::ImageOrigin() const {
+  const QPointF at = QPointF(mapTo(window(), QPoint(0, 0))) * ratio_;
+  return {ImageStart(at.x(), width() * ratio_, kFieldWidth * zoom_),
+          ImageStart(at.y(), height() * ratio_, kFieldHeight * zoom_)};
 }
 
 void FieldView::Present() {
@@ -67,21 +93,43 @@ void FieldView::Present() {
   presenting_ = false;
 }
 
+bool FieldView::event(QEvent* event) {
+  // The window went to another screen, whose ratio or size may call for another zoom.
+  if (event->type() == QEvent::ScreenChangeInternal) FitScreen();
+  return QWidget::event(event);
+}
+
 void FieldView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  // The device pixel ratio is whole, so each surface pixel becomes a square block of device
-  // pixels; smoothing would blur the one-pixel lane and the marks.
-  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  painter.drawImage(rect(), frame_.Update());
+  // Painted in the paint device's own pixels: under a fractional ratio the view's edge falls
+  // between two of them, and the image must start on a whole one for every block to be whole.
+  const QTransform toDevice = painter.deviceTransform();
+  const qreal ratio = toDevice.m11();
+  const QPointF at = toDevice.map(QPointF(0, 0));
+  painter.setWorldTransform(
+      QTransform(1 / ratio, 0, 0, 1 / ratio, -at.x() / ratio, -at.y() / ratio));
+  const QRectF view(at, QSizeF(width() * ratio, height() * ratio));
+  // The largest whole zoom the view holds: the chosen one on the window's own screen, and
+  // the same rule when the view is drawn elsewhere at another ratio (a grab, a render).
+  const int zoom =
+      std::max(1, static_cast<int>(std::floor(
+                      std::min(view.width() / kFieldWidth, view.height() / kFieldHeight) + 1e-6)));
+  const QImage& image = frame_.Update(zoom);
+  const QPoint origin(ImageStart(at.x(), view.width(), image.width()),
+                      ImageStart(at.y(), view.height(), image.height()));
+  painter.fillRect(view.toAlignedRect(), Qt::black);
+  painter.drawImage(origin, image);
   // The game hears of the window system's paints, not of its own presenting.
   if (!painted_ || !presenting_) sink_(Painted{});
   painted_ = true;
 }
 
 void FieldView::mouseMoveEvent(QMouseEvent* event) {
-  const QPointF at = event->position();
+  const QPointF at = (QPointF(mapTo(window(), QPoint(0, 0))) + event->position()) * ratio_;
+  const QPoint image = ImageOrigin();
   sink_(PointerMoved{MouseButtons(event->buttons()), ShiftState(event->modifiers()),
-                     static_cast<float>(at.x()), static_cast<float>(at.y())});
+                     static_cast<float>(FieldPixelAt(at.x(), image.x(), zoom_)),
+                     static_cast<float>(FieldPixelAt(at.y(), image.y(), zoom_))});
 }
 
 GameWindow::GameWindow(const Surface& visible, EventSink sink)
@@ -125,9 +173,25 @@ void GameWindow::showEvent(QShowEvent* event) {
   // The native window exists from the first show on; only it hears of being mapped and unmapped.
   if (!watchingExposure_ && windowHandle() != nullptr) {
     windowHandle()->installEventFilter(this);
+    QObject::connect(windowHandle(), &QWindow::screenChanged, this, [this] {
+      field_->FitScreen();
+      // Qt's X11 plugin keeps the window's device size across screens of other ratios, which
+      // makes it another logical size than its fixed one, and is not told so again.
+      if (QPlatformWindow* native = windowHandle()->handle()) {
+        const QSize device = (QSizeF(minimumSize()) * devicePixelRatioF()).toSize();
+        if (native->geometry().size() != device)
+          native->setGeometry(QRect(native->geometry().topLeft(), device));
+      }
+      if (placed_) placed_();
+    });
     watchingExposure_ = true;
   }
   QMainWindow::showEvent(event);
+}
+
+void GameWindow::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  if (placed_) placed_();
 }
 
 bool GameWindow::eventFilter(QObject* watched, QEvent* event) {

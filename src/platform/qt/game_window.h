@@ -26,20 +26,32 @@ int16_t WindowsKeyCode(int qtKey);
 // Qt's keyboard modifiers as KeyDown's shift state: 1 Shift, 2 Ctrl, 4 Alt.
 int16_t ShiftState(Qt::KeyboardModifiers modifiers);
 
-// Shows a Surface's pixels, integer-scaled to the device and never smoothed.
+// Shows a Surface's pixels zoomed by a whole number, each one a square block of device pixels,
+// never smoothed, with black around it where a fractional device pixel ratio leaves room over.
+// Pointer positions reach the game as the surface pixel whose block is under the pointer.
 class FieldView : public QWidget {
  public:
   FieldView(const Surface& surface, EventSink sink, QWidget* parent);
   // Paints now, outside any paint request of the window system.
   void Present();
+  // Device pixels a side of each surface pixel.
+  int zoom() const { return zoom_; }
+  // The zoomed image's top-left device pixel in the top-level window's own device pixels.
+  QPoint ImageOrigin() const;
+  // Chooses the zoom for the screen the window stands on now and sizes the view for it; gives
+  // whether anything changed.
+  bool FitScreen();
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
 
  private:
   OpaqueFrame frame_;
   EventSink sink_;
+  int zoom_ = 1;
+  qreal ratio_ = 1;
   bool painted_ = false;
   bool presenting_ = false;
 };
@@ -55,6 +67,9 @@ class GameWindow : public QMainWindow {
   // on another desktop, unmapped), with whether it now is.
   void OnExposure(std::function<void(bool exposed)> handler) { exposure_ = std::move(handler); }
   bool exposed() const { return exposed_; }
+  // Called whenever the window's client area may have moved on the screen in device pixels:
+  // the window moved, went to another screen, or the zoom changed.
+  void OnPlaced(std::function<void()> handler) { placed_ = std::move(handler); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -62,6 +77,7 @@ class GameWindow : public QMainWindow {
   // Closing from the frame on a window system that X11CloseRequests does not hear first.
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
 
  private:
   EventSink sink_;
@@ -70,6 +86,7 @@ class GameWindow : public QMainWindow {
   std::array<QAction*, kMenuBar.size()> actions_{};
   bool menuByF10_ = false;
   std::function<void(bool)> exposure_;
+  std::function<void()> placed_;
   bool watchingExposure_ = false;
   bool exposed_ = false;
 };

@@ -1,5 +1,7 @@
 #include "platform/qt/qt_platform.h"
 
+#include <qpa/qplatformscreen.h>
+#include <qpa/qplatformwindow.h>
 #include <QAction>
 #include <QApplication>
 #include <QDateTime>
@@ -11,6 +13,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +21,7 @@
 #include <cstring>
 #include <variant>
 
+#include "platform/qt/field_zoom.h"
 #include "platform/qt/frame_extents.h"
 
 namespace drovik::qt {
@@ -59,7 +63,9 @@ QFont ListFont() {
 }  // namespace
 
 void QtPlatform::PrepareApplication() {
-  // A whole device pixel ratio keeps every playfield pixel a square block of device pixels.
+  // A screen's own scale (Xft.dpi, a Wayland output's) rounded to a whole one keeps the menu bar
+  // and the boxes sharp. The scale factors from the environment are not rounded by Qt, so the
+  // field is zoomed by a whole number itself, whatever the ratio (FieldView).
   QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
 }
 
@@ -75,7 +81,17 @@ QtPlatform::QtPlatform()
   font_.setBold(true);
   // Only whole glyph pixels: the playfield's hit test sees every non-black pixel.
   font_.setStyleStrategy(QFont::NoAntialias);
+  // On the primary screen, as a new window is shown: until it is, Qt takes the screen under its
+  // position, which is the top-left one.
+  QScreen* primary = QGuiApplication::primaryScreen();
+  window_->setScreen(primary);
+  window_->move(primary->geometry().topLeft());
+  window_->field().FitScreen();
   window_->OnExposure([this](bool exposed) { Exposed(exposed); });
+  // The hold is in the field's pixels; a new place or zoom puts it on other device pixels.
+  window_->OnPlaced([this] {
+    if (clip_ && window_->exposed()) Confine(0);
+  });
   wakeUp_.setSingleShot(true);
   wakeUp_.setTimerType(Qt::PreciseTimer);
   sincePresent_.start();
@@ -113,30 +129,37 @@ void QtPlatform::BitBlt(Surface& dst, int32_t x, int32_t y, int32_t width, int32
 }
 
 void QtPlatform::ClipCursor(const Rect32& rect) {
-  const QRect screen = ScreenRect();
-  if (CoversScreen(rect, screen.width(), screen.height())) {
+  const Placement place = Place();
+  // The screen in whole blocks, as Geometry gives it.
+  if (CoversScreen(rect, place.screenSize.width() / place.zoom,
+                   place.screenSize.height() / place.zoom)) {
     FreePointer();
     return;
   }
-  clip_ = rect;
-  const QPoint origin = ClientOrigin();
-  queue_.HoldPointerIn(rect, origin.x(), origin.y());
+  // Kept relative to the field: the hold follows the window to wherever it goes.
+  clip_ = Rect32{rect.left - place.client.x(), rect.top - place.client.y(),
+                 rect.right - place.client.x(), rect.bottom - place.client.y()};
+  queue_.HoldPointerIn(rect, place.client.x(), place.client.y());
   Confine(kGrabPatienceMs);
 }
 
 void QtPlatform::Confine(int patienceMs) {
-  if (clip_ && waylandPointer_.available()) {
-    const QRect lane(QPoint(clip_->left, clip_->top), QPoint(clip_->right, clip_->bottom));
-    waylandPointer_.Confine(window_->windowHandle(),
-                            lane.translated(-window_->mapToGlobal(QPoint(0, 0))));
+  if (!clip_) return;
+  const Placement place = Place();
+  const int k = place.zoom;
+  // Whole blocks wide; a lane of one field row is held on one device row of its blocks, the
+  // middle one, so that the pointer's device row divided by the zoom is the lane's row.
+  const int top = place.image.y() + clip_->top * k;
+  const QRect area(
+      QPoint(place.image.x() + clip_->left * k, clip_->top == clip_->bottom ? top + k / 2 : top),
+      QPoint(place.image.x() + (clip_->right + 1) * k - 1,
+             clip_->top == clip_->bottom ? top + k / 2
+                                         : place.image.y() + (clip_->bottom + 1) * k - 1));
+  if (waylandPointer_.available()) {
+    waylandPointer_.Confine(window_->windowHandle(), area.translated(-place.window));
     return;
   }
-  if (!clip_ || !pointer_.available()) return;
-  const qreal ratio = window_->devicePixelRatioF();
-  const auto device = [ratio](int32_t v) { return static_cast<int>(std::lround(v * ratio)); };
-  // Whole logical pixels wide, one device row high.
-  const QRect area(QPoint(device(clip_->left), device(clip_->top)),
-                   QPoint(device(clip_->right + 1) - 1, device(clip_->bottom)));
+  if (!pointer_.available()) return;
   pointer_.Confine(area, window_->winId(), cursorHidden_, patienceMs);
   sinceGrabAttempt_.restart();
 }
@@ -171,34 +194,53 @@ void QtPlatform::ApplyCursor() {
 
 // --- the window ---
 
-QPoint QtPlatform::ClientOrigin() const {
-  return window_->field().mapToGlobal(QPoint(0, 0));
-}
-
-QRect QtPlatform::ScreenRect() const {
-  return QGuiApplication::primaryScreen()->geometry();
-}
-
-QRect QtPlatform::FrameRect() {
-  if (window_->isVisible()) return window_->frameGeometry();
+QMargins QtPlatform::FrameMargins() {
+  const QWindow* handle = window_->windowHandle();
+  if (window_->isVisible() && handle != nullptr && handle->handle() != nullptr)
+    return handle->handle()->frameMargins();
   // Not framed yet: measured by the frame the window manager says it will draw, so that the
   // window is placed by the same outer edges that are measured once it is on the screen.
   if (!expectedFrame_) expectedFrame_ = RequestFrameExtents().value_or(QMargins());
-  return window_->geometry().marginsAdded(*expectedFrame_);
+  return *expectedFrame_;
+}
+
+QtPlatform::Placement QtPlatform::Place() {
+  const QScreen* screen = window_->screen();
+  const QRect native = screen->handle()->geometry();
+  const QPoint logicalOrigin = screen->geometry().topLeft();
+  const qreal ratio = window_->devicePixelRatioF();
+  Placement p;
+  p.zoom = window_->field().zoom();
+  p.screenOrigin = native.topLeft();
+  p.screenSize = native.size();
+  const QWindow* handle = window_->windowHandle();
+  if (handle != nullptr && handle->handle() != nullptr) {
+    p.window = handle->handle()->geometry().topLeft();
+  } else {
+    // Qt's own rule for a window's native position on its screen.
+    p.window =
+        p.screenOrigin + (QPointF(window_->geometry().topLeft() - logicalOrigin) * ratio).toPoint();
+  }
+  p.image = p.window + window_->field().ImageOrigin();
+  p.frameTop = p.window.y() - FrameMargins().top();
+  p.client = QPoint(FloorDiv(p.image.x() - p.screenOrigin.x(), p.zoom),
+                    FloorDiv(p.image.y() - p.screenOrigin.y(), p.zoom));
+  return p;
 }
 
 WindowGeometry QtPlatform::Geometry() {
-  const QPoint origin = ClientOrigin();
-  const QRect screen = ScreenRect();
+  const Placement place = Place();
+  const int k = place.zoom;
   WindowGeometry g;
-  g.clientLeft = origin.x();
-  g.clientTop = origin.y();
-  g.clientWidth = window_->field().width();
-  g.clientHeight = window_->field().height();
-  // Above the client stand the menu bar and whatever the window manager puts over it.
-  g.aboveClient = origin.y() - FrameRect().top();
-  g.screenWidth = screen.width();
-  g.screenHeight = screen.height();
+  g.clientLeft = place.client.x();
+  g.clientTop = place.client.y();
+  g.clientWidth = kFieldWidth;
+  g.clientHeight = kFieldHeight;
+  // Above the client stand the menu bar and whatever the window manager puts over it, in the
+  // field's pixels as everything else: the device rows rounded to whole blocks.
+  g.aboveClient = (place.image.y() - place.frameTop + k / 2) / k;
+  g.screenWidth = place.screenSize.width() / k;
+  g.screenHeight = place.screenSize.height() / k;
   const Qt::WindowStates state = window_->windowState();
   if (state & Qt::WindowMinimized) {
     g.state = WindowState::Minimized;
@@ -209,10 +251,15 @@ WindowGeometry QtPlatform::Geometry() {
 }
 
 void QtPlatform::MoveWindow(int32_t clientLeft, int32_t clientTop) {
-  // Qt places the frame: move it by what stands left of and above the client.
-  const QPoint origin = ClientOrigin();
-  const QRect frame = FrameRect();
-  window_->move(clientLeft - (origin.x() - frame.left()), clientTop - (origin.y() - frame.top()));
+  // Qt places the frame, in logical pixels on the window's screen: the image's device position
+  // asked for, less what stands left of and above it.
+  const Placement place = Place();
+  const QMargins frame = FrameMargins();
+  const QPoint outer = place.screenOrigin + QPoint(clientLeft, clientTop) * place.zoom -
+                       (place.image - place.window) - QPoint(frame.left(), frame.top());
+  const QPoint logicalOrigin = window_->screen()->geometry().topLeft();
+  const qreal ratio = window_->devicePixelRatioF();
+  window_->move(logicalOrigin + (QPointF(outer - place.screenOrigin) / ratio).toPoint());
 }
 
 void QtPlatform::ShowWindow() {

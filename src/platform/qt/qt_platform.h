@@ -78,10 +78,22 @@ class QtPlatform : public Window, public Pointer, public Clock, public Dialogs {
   // time; `beforeWait` shortens that to "now" when nothing else would show it for a while.
   void Present(bool beforeWait);
   int MsUntilNextFrame() const;
-  QPoint ClientOrigin() const;
-  QRect ScreenRect() const;
-  // The window's outer rectangle in the window manager's frame, also before it is framed.
-  QRect FrameRect();
+  // Where the playfield stands, in the window system's device pixels and in the game's pixels:
+  // the game's screen is the window's own screen, its pixels the zoomed field's, so a position
+  // of the game's times the zoom is a device offset from that screen's corner.
+  struct Placement {
+    int zoom = 1;
+    QPoint screenOrigin;  // the screen's top-left device pixel
+    QSize screenSize;     // in device pixels
+    QPoint window;        // the window's client area (menu bar included), device pixels
+    QPoint image;         // the field's first pixel's block, device pixels
+    int frameTop = 0;     // the outer frame's top edge, device pixels
+    QPoint client;        // the field's first pixel on the screen, in the game's pixels
+  };
+  Placement Place();
+  // The frame the window manager draws around the window, in device pixels, also before it is
+  // framed.
+  QMargins FrameMargins();
   void Confine(int patienceMs);
   // Lets the pointer go where it likes, leaving it hidden or shown as it is.
   void FreePointer();
@@ -111,7 +123,7 @@ class QtPlatform : public Window, public Pointer, public Clock, public Dialogs {
   DisplayCount displayCount_;
   bool cursorHidden_ = false;
   std::optional<QMargins> expectedFrame_;  // asked for once, before the window is first shown
-  std::optional<Rect32> clip_;             // in force while narrower than the screen
+  std::optional<Rect32> clip_;  // in force while narrower than the screen, in field pixels
   QElapsedTimer sinceGrabAttempt_;
 
   QFont font_;

@@ -1,6 +1,7 @@
 #include "platform/qt/wayland_pointer.h"
 
 #include <qpa/qplatformnativeinterface.h>
+#include <qpa/qplatformwindow.h>
 #include <QGuiApplication>
 #include <QWindow>
 
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "pointer-constraints-unstable-v1-client-protocol.h"
 
@@ -96,8 +98,8 @@ void WaylandPointer::Announce(wl_registry* registry, uint32_t name, const char* 
   }
 }
 
-void WaylandPointer::Confine(QWindow* window, const QRect& lane) {
-  if (!available() || window == nullptr || lane.isEmpty()) return;
+void WaylandPointer::Confine(QWindow* window, const QRect& area) {
+  if (!available() || window == nullptr || window->handle() == nullptr || area.isEmpty()) return;
   // Only one constraint a surface: asking again while one stands is a protocol error, which
   // would end the connection.
   Release();
@@ -106,11 +108,20 @@ void WaylandPointer::Confine(QWindow* window, const QRect& lane) {
   if (surface == nullptr) return;
   // Asked for now, when the seat surely has a pointer: one asked for before would stay inert.
   if (pointer_ == nullptr) pointer_ = wl_seat_get_pointer(seat_);
-  // The region is in the surface's coordinates, which include decorations Qt draws itself.
-  const QMargins frame = window->frameMargins();
+  // The buffer's scale: device pixels a side of one surface coordinate (Qt's own scale factor
+  // from the environment is already in the surface's coordinates).
+  const int scale = std::max(1, static_cast<int>(window->handle()->devicePixelRatio()));
+  const auto inside = [scale](int first, int last) {
+    const int from = (first + scale - 1) / scale;
+    return std::pair{from, std::max(from + 1, (last + 1) / scale)};
+  };
+  const auto [left, right] = inside(area.left(), area.right());
+  const int top = area.top() / scale;
+  const int bottom = std::max(top + 1, (area.bottom() + 1) / scale);
+  // The surface's coordinates include decorations Qt draws itself.
+  const QMargins frame = window->handle()->frameMargins();
   wl_region* region = wl_compositor_create_region(compositor_);
-  wl_region_add(region, lane.x() + frame.left(), lane.y() + frame.top(), lane.width(),
-                lane.height());
+  wl_region_add(region, left + frame.left(), top + frame.top(), right - left, bottom - top);
   confined_ = zwp_pointer_constraints_v1_confine_pointer(
       constraints_, surface, pointer_, region, ZWP_POINTER_CONSTRAINTS_V1_LIFETIME_PERSISTENT);
   wl_region_destroy(region);

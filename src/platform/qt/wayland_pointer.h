@@ -28,9 +28,11 @@ class WaylandPointer {
   WaylandPointer& operator=(const WaylandPointer&) = delete;
 
   bool available() const { return constraints_ != nullptr; }
-  // Confines the pointer to `lane` (the window's logical coordinates, its content's top left
-  // at 0, 0) until Release, also across the pointer leaving and entering the window again.
-  void Confine(QWindow* window, const QRect& lane);
+  // Confines the pointer to `area` (the device pixels of the window's content, its top left at
+  // 0, 0) until Release, also across the pointer leaving and entering the window again. The
+  // compositor takes surface coordinates, each `scale` device pixels a side: the region is the
+  // surface pixels wholly inside the area, and at least the one row and column it starts on.
+  void Confine(QWindow* window, const QRect& area);
   void Release();
 
   // Called by the registry's listener.

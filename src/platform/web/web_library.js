@@ -29,6 +29,7 @@ mergeInto(LibraryManager.library, {
     replaysOffered: false,
     fileStateQueued: false,
     ratioQuery: null,
+    scale: 1,  // device pixels a side of each playfield pixel
 
     element: function(id) { return document.getElementById(id); },
 
@@ -43,16 +44,31 @@ mergeInto(LibraryManager.library, {
 
     dialogOpen: function() { return document.querySelector('dialog[open]') !== null; },
 
-    // Whole device pixels for each playfield pixel, as many as fit the page.
+    // Whole device pixels for each playfield pixel, as many as fit the page, from a whole device
+    // pixel on: a canvas whose edge falls between two device pixels shows a blended row.
     fit: function() {
       var ratio = window.devicePixelRatio || 1;
+      var field = Drovik.field;
       var room = Drovik.element('drovik-room');
       var width = Math.max(room.clientWidth, Drovik.width) * ratio;
-      var height = Math.max(window.innerHeight - Drovik.field.getBoundingClientRect().top - 80,
+      var height = Math.max(window.innerHeight - field.getBoundingClientRect().top - 80,
                             Drovik.height) * ratio;
       var scale = Math.max(1, Math.floor(Math.min(width / Drovik.width, height / Drovik.height)));
-      Drovik.field.style.width = (Drovik.width * scale / ratio) + 'px';
-      Drovik.field.style.height = (Drovik.height * scale / ratio) + 'px';
+      Drovik.scale = scale;
+      field.style.width = (Drovik.width * scale / ratio) + 'px';
+      field.style.height = (Drovik.height * scale / ratio) + 'px';
+      // Moved, not given margins: a margin above would merge with the menu's below it.
+      field.style.position = 'relative';
+      field.style.left = '0px';
+      field.style.top = '0px';
+      var box = field.getBoundingClientRect();
+      // The page's own pixel position, so that the shift stays right however it is scrolled.
+      var spare = function(edge) {
+        var device = edge * ratio;
+        return (Math.ceil(device - 1e-4) - device) / ratio;
+      };
+      field.style.left = spare(box.left + window.scrollX) + 'px';
+      field.style.top = spare(box.top + window.scrollY) + 'px';
       // A new device pixel ratio (another screen, a zoom) fits it again.
       if (Drovik.ratioQuery) Drovik.ratioQuery.removeEventListener('change', Drovik.fit);
       Drovik.ratioQuery = window.matchMedia('(resolution: ' + ratio + 'dppx)');
@@ -64,10 +80,12 @@ mergeInto(LibraryManager.library, {
       return Drovik.width / Drovik.field.getBoundingClientRect().width;
     },
 
+    // The playfield pixel whose block of device pixels is under a point of the page.
     toField: function(client) {
       var box = Drovik.field.getBoundingClientRect();
-      var scale = Drovik.pixelsPerCss();
-      return {x: (client.x - box.left) * scale, y: (client.y - box.top) * scale};
+      var ratio = window.devicePixelRatio || 1;
+      var block = function(offset) { return Math.floor((offset * ratio + 1e-3) / Drovik.scale); };
+      return {x: block(client.x - box.left), y: block(client.y - box.top)};
     },
 
     clamp: function(v, low, high) { return Math.min(Math.max(v, low), Math.max(low, high)); },
