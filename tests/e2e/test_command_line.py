@@ -45,7 +45,7 @@ CASES = [
     Case("replay without a file", GAME, ["--replay"], 64,
          err=USAGE_ERROR.format("--replay needs a FILE"), wine=True),
     Case("replay of a missing file", GAME, ["--replay", "/nonexistent/run.drovik-replay"], 66,
-         box="Drovik Replay"),
+         box="Drovik Replay", wine=True),
     Case("an X display with no server", GAME, [], 1, display="dead-x",
          err=r"drovik: cannot open the X display :\d+; start the game from a desktop session\n"),
     Case("a Wayland display with no compositor", GAME, [], 1, display="dead-wayland",
