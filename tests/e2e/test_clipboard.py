@@ -4,10 +4,9 @@ them from (read back with xclip), and the pasted code verifies with drovik-score
 import os
 import re
 import subprocess
-import time
 import unittest
 
-from harness import NAME_DIALOG, SCORES, session, wait_for
+from harness import SCORES, session, wait_for
 
 
 def clipboard(s):
@@ -21,15 +20,7 @@ class ClipboardTest(unittest.TestCase):
         with session("clipboard") as s:
             s.key("ctrl+c")  # the title block is no result: nothing is copied
             s.start_run()
-            low, high, row = s.lane()
-            x, step = low + 10, 17
-            while not s.find_window(NAME_DIALOG):
-                x += step
-                if not low + 10 <= x <= high - 10:
-                    step = -step
-                    x += 2 * step
-                s.xdotool("mousemove", x, row)
-                time.sleep(0.03)
+            s.sweep_until_hit()
             s.answer_name_dialog("Copier")
             wait_for("the score file", lambda: os.path.exists(s.score_file))
             self.assertIsNone(clipboard(s), "something was copied before the result")
