@@ -3,48 +3,40 @@
 #include <QApplication>
 
 #include <cstdio>
-#include <cstdlib>
-#include <string_view>
+#include <optional>
+#include <string>
 
+#include "app/command_line.h"
 #include "app/replay_viewer.h"
 #include "game/recorded_game.h"
+#include "platform/qt/display_check.h"
 #include "platform/qt/platform_plugin.h"
 #include "platform/qt/qt_platform.h"
 
-namespace {
-
-bool Set(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0';
-}
-
-// Qt would only say that it could not connect to a display, and abort.
-bool DisplayAvailable() {
-  const char* platform = std::getenv("QT_QPA_PLATFORM");
-  return Set("DISPLAY") || Set("WAYLAND_DISPLAY") ||
-         (platform != nullptr && std::string_view(platform).starts_with("offscreen"));
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  if (!DisplayAvailable()) {
-    std::fputs("drovik: no display found (DISPLAY is not set); start it from a desktop session\n",
-               stderr);
-    return 1;
+  const drovik::CommandLine line =
+      drovik::ParseCommandLine({argv + (argc > 0 ? 1 : 0), argv + argc});
+  if (const std::optional<drovik::CommandLineAnswer> answer = drovik::AnswerWithoutWindow(line)) {
+    std::fputs(answer->text.c_str(), answer->error ? stderr : stdout);
+    return answer->exitStatus;
   }
   drovik::qt::ChoosePlatformPlugin();
+  if (const std::optional<std::string> problem = drovik::qt::DisplayProblem()) {
+    std::fprintf(stderr, "%s\n", problem->c_str());
+    return 1;
+  }
   drovik::qt::QtPlatform::PrepareApplication();
-  QApplication app(argc, argv);
+  // The command line is the game's own: Qt reads none of it.
+  int qtArgc = argc > 0 ? 1 : 0;
+  QApplication app(qtArgc, argv);
   // Lets the desktop match the window to the installed desktop entry and its icon (on Wayland,
   // the window's app id).
   QGuiApplication::setDesktopFileName(QStringLiteral(DROVIK_APP_ID));
   drovik::qt::QtPlatform platform;
-  // "drovik --replay FILE", or a replay file opened from the desktop: watch it, never play.
-  const std::optional<std::string> replay = drovik::ReplayToWatch(argc, argv);
-  if (replay) {
+  // A replay named on the command line or opened from the desktop: watch it, never play.
+  if (line.action == drovik::CommandLine::Action::Watch) {
     drovik::ReplayViewer viewer(platform, platform);
-    const int status = viewer.Watch(platform.platform().files, *replay);
+    const int status = viewer.Watch(platform.platform().files, line.file);
     platform.ReleasePointer();
     return status;
   }

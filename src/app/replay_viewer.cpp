@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
-#include <string_view>
 
 #include "game/replay_run.h"
 #include "platform/exit_status.h"
@@ -18,12 +17,6 @@ namespace {
 constexpr const char* kReplayTitle = "Drovik Replay";
 
 }  // namespace
-
-std::optional<std::string> ReplayToWatch(int argc, char** argv) {
-  if (argc == 3 && std::string_view(argv[1]) == "--replay") return std::string(argv[2]);
-  if (argc == 2 && !std::string_view(argv[1]).starts_with("-")) return std::string(argv[1]);
-  return std::nullopt;
-}
 
 void ReplayViewer::KeyDown(int16_t keyCode, int16_t /*shift*/) {
   if (keyCode == kEscapeKey) closed_ = true;

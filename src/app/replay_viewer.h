@@ -42,8 +42,4 @@ class ReplayViewer final : public WindowEvents {
   bool closed_ = false;
 };
 
-// The replay the command line names: "--replay FILE", or one FILE alone, as the desktop entry
-// passes a replay opened from a file manager; nothing for a game.
-std::optional<std::string> ReplayToWatch(int argc, char** argv);
-
 }  // namespace drovik

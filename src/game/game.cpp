@@ -63,7 +63,12 @@ void Game::MouseMove(int16_t /*button*/, int16_t /*shift*/, float x, float y) {
   play_.MouseMove(x, y);
 }
 
-void Game::KeyDown(int16_t keyCode, int16_t /*shift*/) {
+void Game::KeyDown(int16_t keyCode, int16_t shift) {
+  // Copying only reads the result: it draws nothing and changes nothing the rules see.
+  if (keyCode == kCopyKey && (shift & kCtrlShift) != 0) {
+    if (lastRun_) platform_.window.CopyText(ResultText(*lastRun_));
+    return;
+  }
   if (keyCode != kEscapeKey) return;
   RunOver(GameOver());
   platform_.window.EndNow(0);
@@ -94,6 +99,12 @@ void Game::Click(MenuCommand command) {
 // nothing at any other time either; the backend gives the pointer back on the way out.
 void Game::Close() {
   platform_.window.EndNow(0);
+}
+
+std::string ResultText(const GameOverResult& result) {
+  std::string text;
+  for (const std::string& line : result.screenLines) text += (text.empty() ? "" : "\n") + line;
+  return text;
 }
 
 GameOverResult Game::GameOver() {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "drawing/canvas.h"
 #include "game/run_observer.h"
@@ -21,6 +22,9 @@ namespace drovik {
 namespace test {
 class GameAccess;
 }
+
+// A run's result as text to paste elsewhere: the result screen's lines, separated by "\n".
+std::string ResultText(const GameOverResult& result);
 
 class Game : public WindowEvents {
  public:
@@ -46,7 +50,8 @@ class Game : public WindowEvents {
 
   // Told when a run the Start command plays begins and once its game over is done.
   void Observe(RunObserver* observer) { observer_ = observer; }
-  // How the last run the Start command began ended; nothing before its game over is done.
+  // How the last run the Start command began ended; nothing before its game over is done. While
+  // it is there its result is on the screen, and Ctrl+C copies it (ResultText).
   const std::optional<GameOverResult>& lastRun() const { return lastRun_; }
   // The state a run starts from, and a run started from such a state: a replayed run starts
   // past the first paint, so the title and the seed are not its to draw.

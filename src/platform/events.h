@@ -34,8 +34,11 @@ struct PointerMoved {
   float x = 0;
   float y = 0;
 };
-// The one key the game answers, by its Windows virtual-key code.
+// The keys the game answers, by their Windows virtual-key codes: Escape ends the game, Ctrl+C
+// copies a result on the screen.
 inline constexpr int16_t kEscapeKey = 27;
+inline constexpr int16_t kCopyKey = 'C';
+inline constexpr int16_t kCtrlShift = 2;
 
 // A key went down: its Windows virtual-key code and the shift state.
 struct KeyPressed {

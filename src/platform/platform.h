@@ -141,6 +141,13 @@ class Window {
   // block, seeds its random numbers and loads the scores there.
   virtual void ShowWindow() = 0;
   virtual void SetMenuEnabled(MenuCommand command, bool enabled) = 0;
+
+  // --- the clipboard ---
+  // Puts `utf8` on the system's clipboard as text, in place of what it held, for the player to
+  // paste elsewhere; lines are separated by "\n" (a backend writes its system's line ends). A
+  // backend that may not write the clipboard itself hands the text to whatever offers the player
+  // a copy (the page); a replayed window copies nothing.
+  virtual void CopyText(std::string_view utf8) = 0;
 };
 
 // The real pointer, through Windows' two calls for it.

@@ -50,6 +50,8 @@ class RecordingPlatform final : public Window,
   WindowGeometry Geometry() override;
   void MoveWindow(int32_t left, int32_t top) override { inner_.window.MoveWindow(left, top); }
   void ShowWindow() override { inner_.window.ShowWindow(); }
+  // Not recorded: the key that asked for it is, and a replay copies nothing.
+  void CopyText(std::string_view utf8) override { inner_.window.CopyText(utf8); }
   void SetMenuEnabled(MenuCommand command, bool enabled) override {
     inner_.window.SetMenuEnabled(command, enabled);
   }

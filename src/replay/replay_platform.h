@@ -52,6 +52,8 @@ class ReplayPlatform final : public Window,
   void MoveWindow(int32_t, int32_t) override {}
   void ShowWindow() override {}
   void SetMenuEnabled(MenuCommand, bool) override {}
+  // A replayed run must not take the player's clipboard.
+  void CopyText(std::string_view) override {}
 
   // --- Pointer: counted, never moved or hidden ---
   void ClipCursor(const Rect32&) override {}

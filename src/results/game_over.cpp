@@ -50,17 +50,22 @@ GameOverResult GameOver(const Platform& platform, Canvas& canvas, Play& play, Hi
   // A score that takes rank 1 is its own best.
   const int32_t best = rank == 1 ? int32_t{finalScore} : table.best();
 
+  // Each line is kept as drawn, for the player to copy.
+  const auto show = [&](std::string_view line) {
+    canvas.PrintLine(line);
+    result.screenLines.emplace_back(line);
+  };
   canvas.PlotPoint(100, 100, kBlack);
-  canvas.PrintLine("Score " + NumText(int32_t{finalScore}) + "   ( Best " + NumText(best) + " )");
+  show("Score " + NumText(int32_t{finalScore}) + "   ( Best " + NumText(best) + " )");
   platform.dialogs.Beep();
   canvas.PlotPoint(100, 120, kBlack);
   if (rank != 0) {
-    canvas.PrintLine(RankLine(rank));
+    show(RankLine(rank));
     canvas.PlotPoint(100, 140, kBlack);
   }
-  canvas.PrintLine(VerdictLine(finalScore));
+  show(VerdictLine(finalScore));
   canvas.PlotPoint(100, 160, kBlack);
-  canvas.PrintLine("Password : " + result.scoreCode);
+  show("Password : " + result.scoreCode);
 
   if (rank != 0) {
     const std::string prompt = "Entry your name!\rYou're No." + NumText(int32_t{rank}) +

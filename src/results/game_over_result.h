@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "scoring/high_score_table.h"
 
@@ -13,7 +14,9 @@ namespace drovik {
 struct GameOverResult {
   int16_t finalScore = 0;  // the run's score plus the bonus
   std::string scoreCode;   // the password shown for it
-  uint8_t rank = 0;        // the place it took in the table; 0: none
+  // The result screen's lines, top to bottom, as they were drawn.
+  std::vector<std::string> screenLines;
+  uint8_t rank = 0;  // the place it took in the table; 0: none
   // A ranked run's entry as it went into the table: its score, stamp and the name given.
   std::optional<HighScoreEntry> entry;
   // Whether the score file now holds the table, and if not, why (the player has been told).

@@ -472,6 +472,21 @@ class Session:
         _, _, row = self.lane()
         wait_for("the pointer on the lane", lambda: self.pointer()[1] == row)
 
+    def sweep_until_hit(self):
+        """Sweeps the pointer along the lane until an obstacle ends the run (the name dialog of
+        a first run shows)."""
+        low, high, row = self.lane()
+        x, step = low + 10, 17
+        while not self.find_window(NAME_DIALOG):
+            x += step
+            if not low + 10 <= x <= high - 10:
+                step = -step
+                x += 2 * step
+            # Not move_pointer: the run may end between the test and the move, and where the
+            # pointer then stands is of no interest here.
+            self.xdotool("mousemove", x, row)
+            time.sleep(0.03)
+
     def answer_name_dialog(self, name):
         dialog = wait_for("the name dialog", lambda: self.find_window(NAME_DIALOG), timeout=60)
         self.type_text(name)

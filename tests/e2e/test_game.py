@@ -17,9 +17,9 @@ class StartTest(unittest.TestCase):
         env = {k: v for k, v in os.environ.items()
                if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
         result = subprocess.run([BINARY], env=env, capture_output=True, text=True, timeout=60)
-        self.assertNotEqual(result.returncode, 0)
-        self.assertEqual(result.stderr, "drovik: no display found (DISPLAY is not set); "
-                                        "start it from a desktop session\n")
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr, "drovik: cannot open an X display (DISPLAY is not set); "
+                                        "start the game from a desktop session\n")
 
 
 class WindowTest(unittest.TestCase):

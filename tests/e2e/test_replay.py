@@ -7,10 +7,9 @@ import json
 import os
 import subprocess
 import tempfile
-import time
 import unittest
 
-from harness import NAME_DIALOG, session, wait_for
+from harness import session, wait_for
 
 WHITE = (255, 255, 255)
 OBSTACLE_RIM = (0, 0, 255)
@@ -32,17 +31,7 @@ class ReplayTest(unittest.TestCase):
         with session("replay-run", data_home=self.data.name) as s:
             s.start_run()
             # The player sweeps the lane until an obstacle ends the run.
-            low, high, row = s.lane()
-            x, step = low + 10, 17
-            while not s.find_window(NAME_DIALOG):
-                x += step
-                if not low + 10 <= x <= high - 10:
-                    step = -step
-                    x += 2 * step
-                # Not move_pointer: the run may end between the test and the move, and where the
-                # pointer then stands is of no interest here.
-                s.xdotool("mousemove", x, row)
-                time.sleep(0.03)
+            s.sweep_until_hit()
             s.answer_name_dialog("Replayer")
             wait_for("the score file", lambda: os.path.exists(s.score_file))
             s.move_pointer(*s.menu_item_at(2))  # Exit

@@ -190,8 +190,19 @@ TEST_F(ScoresToolTest, HelpNamesEveryOptionAndCommand) {
   const Result r = Invoke({"--help"});
   EXPECT_EQ(r.status, kExitOk);
   EXPECT_EQ(r.err, "");
-  for (const char* word : {"--file PATH", "--json", "code SCORE", "verify SCORE CODE", "--help"})
+  for (const char* word :
+       {"--file PATH", "--json", "code SCORE", "verify SCORE CODE", "--help", "--version"})
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
+}
+
+TEST_F(ScoresToolTest, VersionNamesTheReleaseWhateverElseIsGiven) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--version"}, {"--json", "--version"}, {"--version", "--bogus"}}) {
+    const Result r = Invoke(args);
+    EXPECT_EQ(r.status, kExitOk);
+    EXPECT_EQ(r.out, std::string("drovik-scores ") + DROVIK_RELEASE_VERSION + "\n");
+    EXPECT_EQ(r.err, "");
+  }
 }
 
 TEST(ScoreCodeCheckTest, EveryFinalScoresPrintedCodeVerifies) {
@@ -240,6 +251,12 @@ TEST(ScoreCodeCheckTest, CodeIsAcceptedAsPlayersPassItOn) {
       {"'" + line + "'", matches},
       {"\u201C" + line + "\u201D", matches},
       {"Password : \u2018" + bare + "\u2019", matches},
+      // Web pages give blanks as no-break and other Unicode spaces.
+      {"\u00A0" + bare, matches},
+      {"Password\u00A0:\u00A0\u00A0" + bare + "\u00A0", matches},
+      {"\uFEFF" + code + "\u3000", matches},
+      {"\u2007\u202F\u2000\u200A" + code, matches},
+      {"Password\u2009:" + code, matches},
       // Only a quote pair, only the screen's label, only blanks come off.
       {"'" + bare + "\"", differs},
       {"\u201C" + bare, differs},
@@ -248,6 +265,7 @@ TEST(ScoreCodeCheckTest, CodeIsAcceptedAsPlayersPassItOn) {
       {line + " x", differs},
       {"Password : Password : " + bare, differs},
       {bare.substr(0, 2) + " " + bare.substr(2), differs},
+      {bare.substr(0, 2) + "\u00A0" + bare.substr(2), differs},
   };
   for (const auto& c : cases) {
     const Result r = Invoke({"verify", "4321", c.given});

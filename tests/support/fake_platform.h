@@ -62,6 +62,7 @@ class FakePlatform : public Window, public Pointer, public Clock, public Dialogs
   int exitCode = -1;
   int beeps = 0;
   std::vector<uint32_t> waits;
+  std::vector<std::string> copied;  // every text put on the clipboard, oldest first
   bool Hidden() const { return displayCount < 0; }
   bool MenuEnabled(MenuCommand command) const { return queue_.MenuEnabled(command); }
   int Count(const std::string& prefix) const;
@@ -86,6 +87,7 @@ class FakePlatform : public Window, public Pointer, public Clock, public Dialogs
   void MoveWindow(int32_t clientLeft, int32_t clientTop) override;
   void ShowWindow() override;
   void SetMenuEnabled(MenuCommand command, bool enabled) override;
+  void CopyText(std::string_view utf8) override { copied.emplace_back(utf8); }
 
   // --- Pointer ---
   void ClipCursor(const Rect32& rect) override;

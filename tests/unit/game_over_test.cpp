@@ -1,4 +1,4 @@
-// The end of a run: the result screen, the name, the save, and the Escape key.
+// The end of a run: the result screen, the name, the save, the Escape key, and copying the result.
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -313,7 +313,53 @@ TEST_F(EscapeTest, OtherKeysDoNothing) {
   for (int16_t key : {int16_t{13}, int16_t{32}, int16_t{65}, int16_t{112}, int16_t{0}}) {
     game.KeyDown(key, 0);
   }
+  game.KeyDown(kCopyKey, kCtrlShift);  // no result to copy before a run
   EXPECT_TRUE(platform.log.empty());
+  EXPECT_TRUE(platform.copied.empty());
+}
+
+using CopyTest = GameOverTest;
+
+// The lines the result screen drew, in order, as the player reads them.
+std::vector<std::string> ResultLinesDrawn(const std::vector<std::string>& texts) {
+  std::vector<std::string> lines;
+  for (const std::string& text : texts) {
+    const bool resultLine = text.starts_with("100,1") && text.size() > 8 && text[7] == ':';
+    if (resultLine && (lines.empty() || lines.back() != text.substr(8)))
+      lines.push_back(text.substr(8));
+  }
+  return lines;
+}
+
+TEST_F(CopyTest, CtrlCCopiesTheResultOnTheScreenAndNothingElseEver) {
+  FillTable({900, 700, 700, 300, 0});
+  // Before any run there is no result; during a run the result is not on the screen.
+  game.KeyDown(kCopyKey, kCtrlShift);
+  platform.onPump = [&](FakePlatform& p, int n) {
+    if (n == 20) p.Post(KeyPressed{kCopyKey, kCtrlShift});
+    if (n == 40) run.hitFlag = true;
+  };
+  game.Click(MenuCommand::Start);
+  platform.onPump = nullptr;
+  EXPECT_TRUE(platform.copied.empty());
+  const std::vector<std::string> lines = ResultLinesDrawn(TextsDrawn());
+  ASSERT_GE(lines.size(), 3u);
+
+  // Copying draws nothing and changes nothing: the log and the run stay as they were.
+  const std::vector<std::string> logBefore = platform.log;
+  const int16_t scoreBefore = run.score;
+  game.KeyDown(kCopyKey, 0);               // C alone
+  game.KeyDown(17, kCtrlShift);            // Ctrl alone
+  game.KeyDown(kCopyKey, kCtrlShift | 1);  // Ctrl+Shift+C copies too
+  game.KeyDown(kCopyKey, kCtrlShift | 4);  // and Ctrl+Alt+C, as AltGr gives it
+  EXPECT_EQ(platform.log, logBefore);
+  EXPECT_EQ(run.score, scoreBefore);
+  std::string expected;
+  for (const std::string& line : lines) expected += (expected.empty() ? "" : "\n") + line;
+  EXPECT_EQ(platform.copied, std::vector<std::string>(2, expected));
+  EXPECT_TRUE(expected.starts_with("Score "));
+  EXPECT_NE(expected.find("\nPassword : " + game.lastRun()->scoreCode), std::string::npos);
+  EXPECT_EQ(ResultText(*game.lastRun()), expected);
 }
 
 }  // namespace

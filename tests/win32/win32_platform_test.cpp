@@ -139,6 +139,26 @@ struct Recorder : WindowEvents {
   void Close() override { seen.push_back("close"); }
 };
 
+// What another program pastes: the text in UTF-16 with Windows' line ends, replacing what was
+// there before.
+TEST_F(Win32Test, CopiedTextIsWhatTheClipboardGivesBackWithWindowsLineEnds) {
+  const auto clipboardText = [] {
+    std::wstring text;
+    if (!OpenClipboard(nullptr)) return std::wstring(L"(not opened)");
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+      if (const auto* at = static_cast<const wchar_t*>(GlobalLock(data))) {
+        text = at;
+        GlobalUnlock(data);
+      }
+    }
+    CloseClipboard();
+    return text;
+  };
+  platform.CopyText("older");
+  platform.CopyText("Score 1234   ( Best 5678 )\nPassword :  1234#RZZR \u00e9\u65e5");
+  EXPECT_EQ(clipboardText(), L"Score 1234   ( Best 5678 )\r\nPassword :  1234#RZZR \u00e9\u65e5");
+}
+
 TEST_F(Win32Test, MessagesBecomeEventsOnlyInsidePumpEventsWithHandlersNested) {
   Recorder recorder;
   recorder.window = &platform;

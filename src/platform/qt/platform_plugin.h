@@ -1,7 +1,7 @@
 // Which of Qt's platform plugins the game asks for. On a Wayland session with Xwayland at hand
 // the game goes through Xwayland, where its X11 grab holds the pointer on the lane (Xwayland
 // turns it into a pointer lock) on every compositor that allows pointer constraints; Qt would
-// pick its Wayland plugin there by itself. A player's own QT_QPA_PLATFORM (or -platform) wins.
+// pick its Wayland plugin there by itself. A player's own QT_QPA_PLATFORM wins.
 #pragma once
 
 #include <functional>

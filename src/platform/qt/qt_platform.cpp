@@ -4,6 +4,7 @@
 #include <qpa/qplatformwindow.h>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDateTime>
 #include <QFile>
 #include <QFontMetrics>
@@ -432,6 +433,12 @@ std::string QtPlatform::LocalDateTimeText() {
 uint32_t QtPlatform::ClockSeed() {
   const auto wall = std::chrono::system_clock::now().time_since_epoch();
   return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::microseconds>(wall).count());
+}
+
+void QtPlatform::CopyText(std::string_view utf8) {
+  // On X11 the clipboard is served from this process: the text stays pasteable while the game
+  // runs, as a result on the screen does.
+  QGuiApplication::clipboard()->setText(ToQString(utf8));
 }
 
 }  // namespace drovik::qt

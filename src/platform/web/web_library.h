@@ -15,6 +15,9 @@ void drovik_js_sleep(int32_t timeoutMs);
 // over. At most one update a frame.
 void drovik_js_request_frame();
 void drovik_js_set_menu(int32_t index, int32_t enabled);
+// Writes `size` bytes of UTF-8 text at `utf8` to the clipboard (a Ctrl+C is the user's gesture
+// the browser asks for); a page that refuses it keeps its own Copy button.
+void drovik_js_copy_text(const char* utf8, int32_t size);
 // Holds the pointer on the lane (client pixels, inclusive), asking for pointer lock if not held.
 void drovik_js_hold_pointer(int32_t left, int32_t top, int32_t right, int32_t bottom);
 void drovik_js_free_pointer();

@@ -331,6 +331,11 @@ mergeInto(LibraryManager.library, {
     if (index === 0 && Drovik.fileKey) Drovik.element('drovik-load').disabled = !enabled;
   },
 
+  drovik_js_copy_text: function(utf8, size) {
+    var text = UTF8ToString(utf8, size);
+    if (navigator.clipboard) navigator.clipboard.writeText(text).catch(function() {});
+  },
+
   drovik_js_hold_pointer__deps: ['$Drovik'],
   drovik_js_hold_pointer: function(left, top, right, bottom) {
     Drovik.lane = {left: left, top: top, right: right, bottom: bottom};

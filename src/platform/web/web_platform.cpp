@@ -220,6 +220,10 @@ void WebPlatform::SetMenuEnabled(MenuCommand command, bool enabled) {
   drovik_js_set_menu(static_cast<int32_t>(command), enabled ? 1 : 0);
 }
 
+void WebPlatform::CopyText(std::string_view utf8) {
+  drovik_js_copy_text(utf8.data(), static_cast<int32_t>(utf8.size()));
+}
+
 // --- Pointer ---
 
 void WebPlatform::ClipCursor(const Rect32& rect) {

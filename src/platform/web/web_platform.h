@@ -66,6 +66,7 @@ class WebPlatform : public Window, public Pointer, public Clock, public Dialogs 
   void MoveWindow(int32_t clientLeft, int32_t clientTop) override;
   void ShowWindow() override;
   void SetMenuEnabled(MenuCommand command, bool enabled) override;
+  void CopyText(std::string_view utf8) override;
 
   // --- Pointer ---
   void ClipCursor(const Rect32& rect) override;

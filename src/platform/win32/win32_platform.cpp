@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <stdexcept>
 
@@ -421,6 +422,28 @@ std::string Win32Platform::LocalDateTimeText() {
 
 uint32_t Win32Platform::ClockSeed() {
   return ::GetTickCount() ^ static_cast<uint32_t>(std::time(nullptr));
+}
+
+void Win32Platform::CopyText(std::string_view utf8) {
+  std::wstring text;
+  for (const wchar_t c : Utf8ToUtf16(utf8)) {
+    if (c == L'\n') text += L'\r';
+    text += c;
+  }
+  // The clipboard takes a movable global block that it owns once it has it.
+  const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes);
+  if (block == nullptr) return;
+  if (void* at = GlobalLock(block)) {
+    std::memcpy(at, text.c_str(), bytes);
+    GlobalUnlock(block);
+  }
+  if (OpenClipboard(window_)) {
+    EmptyClipboard();
+    if (SetClipboardData(CF_UNICODETEXT, block) != nullptr) block = nullptr;
+    CloseClipboard();
+  }
+  if (block != nullptr) GlobalFree(block);
 }
 
 }  // namespace drovik::win32

@@ -73,6 +73,7 @@ class Win32Platform final : public Window, public Pointer, public Clock, public 
   void MoveWindow(int32_t clientLeft, int32_t clientTop) override;
   void ShowWindow() override;
   void SetMenuEnabled(MenuCommand command, bool enabled) override;
+  void CopyText(std::string_view utf8) override;
 
   // --- Pointer ---
   void ClipCursor(const Rect32& rect) override;

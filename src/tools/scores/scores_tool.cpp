@@ -1,5 +1,6 @@
 #include "tools/scores/scores_tool.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <string_view>
@@ -24,7 +25,7 @@ constexpr const char* kSynopsis =
     "Usage: drovik-scores [--file PATH] [--json]\n"
     "       drovik-scores code SCORE\n"
     "       drovik-scores verify SCORE CODE\n"
-    "       drovik-scores --help\n";
+    "       drovik-scores --help | --version\n";
 
 constexpr const char* kHelp =
     "\n"
@@ -46,6 +47,7 @@ constexpr const char* kHelp =
     "                     or curly quotes, with blanks around it. Put it in single quotes:\n"
     "                     it can hold characters such as ! # % that the shell would take\n"
     "  --help, -h         print this help\n"
+    "  --version          print the release of the game this tool belongs to\n"
     "\n"
     "Exit status:\n"
     "  0   done; also when there is no score file at the player's own location yet (the\n"
@@ -59,7 +61,7 @@ constexpr const char* kHelp =
     "      thing that is not a regular file, a path too long\n";
 
 struct Command {
-  enum class Kind { List, Code, Verify, Help } kind = Kind::List;
+  enum class Kind { List, Code, Verify, Help, Version } kind = Kind::List;
   std::optional<std::string> file;
   bool json = false;
   int16_t score = 0;
@@ -77,6 +79,29 @@ std::string_view Trimmed(std::string_view text, std::string_view blanks = kBlank
   const size_t first = text.find_first_not_of(blanks);
   if (first == std::string_view::npos) return {};
   return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+// The Unicode spaces web pages and word processors put where a blank was (a no-break space before
+// the code, a thin one inside "Password :"), in UTF-8; each reads as a blank.
+constexpr std::string_view kUnicodeSpaces[] = {
+    "\u00A0", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006",
+    "\u2007", "\u2008", "\u2009", "\u200A", "\u202F", "\u205F", "\u3000", "\uFEFF"};
+
+std::string WithPlainBlanks(std::string_view text) {
+  std::string plain;
+  plain.reserve(text.size());
+  while (!text.empty()) {
+    const auto space = std::find_if(std::begin(kUnicodeSpaces), std::end(kUnicodeSpaces),
+                                    [&](std::string_view s) { return text.starts_with(s); });
+    if (space != std::end(kUnicodeSpaces)) {
+      plain += ' ';
+      text.remove_prefix(space->size());
+    } else {
+      plain += text.front();
+      text.remove_prefix(1);
+    }
+  }
+  return plain;
 }
 
 std::optional<int16_t> FinalScore(std::string_view text) {
@@ -147,6 +172,10 @@ Parsed Parse(const std::vector<std::string>& args) {
       command.kind = Command::Kind::Help;
       return {command, {}};
     }
+    if (arg == "--version") {
+      command.kind = Command::Kind::Version;
+      return {command, {}};
+    }
     if (arg == "--json") {
       command.json = true;
     } else if (arg == "--file" || arg.starts_with("--file=")) {
@@ -174,11 +203,11 @@ Parsed Parse(const std::vector<std::string>& args) {
             std::string(verb) + (wanted == 2 ? " takes one SCORE" : " takes a SCORE and a CODE")};
   if (command.file || command.json)
     return {{}, "--file and --json go with the list only, not with " + std::string(verb)};
-  const std::optional<int16_t> score = FinalScore(words[1]);
+  const std::optional<int16_t> score = FinalScore(WithPlainBlanks(words[1]));
   if (!score) return {{}, "'" + std::string(words[1]) + "' is not a final score from 2 to 32767"};
   command.kind = wanted == 2 ? Command::Kind::Code : Command::Kind::Verify;
   command.score = *score;
-  if (wanted == 3) command.code = words[2];
+  if (wanted == 3) command.code = WithPlainBlanks(words[2]);
   return {command, {}};
 }
 
@@ -278,6 +307,9 @@ int RunScoresTool(const std::vector<std::string>& args, std::ostream& out, std::
   switch (command.kind) {
     case Command::Kind::Help:
       out << kSynopsis << kReplaySynopsis << kHelp << "\nReplays:\n" << kReplayHelp;
+      return kExitOk;
+    case Command::Kind::Version:
+      out << kTool << " " << DROVIK_RELEASE_VERSION << "\n";
       return kExitOk;
     case Command::Kind::Code:
       out << MakeScoreCode(command.score) << "\n";
