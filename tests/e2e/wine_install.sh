@@ -155,13 +155,7 @@ if [ ${#args[@]} -gt 0 ]; then
       moving=1
     fi
     # The viewer plays the run by itself; the game would wait at its title for Start.
-    if grep -qa "Drovik Replay" "$install_dir/drovik.exe"; then
-      check "the registered command plays the replay in the viewer" test "$moving" -eq 1
-    else
-      echo "note: this drovik.exe has no replay viewer yet: the command started it (window" \
-        "open, run playing: $moving), but it does not read its command line"
-      check "the registered command starts the installed game" true
-    fi
+    check "the registered command plays the replay in the viewer" test "$moving" -eq 1
   else
     check "the registered command opens a window" false
   fi
