@@ -304,18 +304,30 @@ class WindowManagerTest(unittest.TestCase):
             "box-over-a-run": (box_over_a_run, lambda s: s.x.ask_to_close(s.window), None),
         }
         for name, (reach, close, saved_names) in situations.items():
-            with self.subTest(name), session("wm-close-" + name, window_manager=True) as s:
-                reach(s)
-                close(s)
-                self.assertEqual(s.wait_exit(), 0)
-                self.assertTrue(s.pointer_is_free())
-                self.assertTrue(s.x.cursor_visible())
-                if saved_names is None:
-                    self.assertFalse(os.path.exists(s.score_file), "nothing was saved")
-                else:
-                    status, table = read_table(s.score_file)
-                    self.assertEqual(status, 0, "the save is whole")
-                    self.assertEqual([e["name"] for e in table if e["score"] > 0], saved_names)
+            for attempt in range(3):
+                with self.subTest(name), session("wm-close-" + name, window_manager=True) as s:
+                    reach(s)
+                    close(s)
+                    # On a busy machine a disc can end the run before the close arrives: the
+                    # game then asks for a name and rightly goes on. That run was never closed,
+                    # so it is played again rather than counted.
+                    wait_for("the game to end", lambda: s.game.poll() is not None or (
+                        name == "run" and s.find_window(NAME_DIALOG)))
+                    if name == "run" and s.game.poll() is None and attempt < 2:
+                        continue
+                    self.check_closed(s, saved_names)
+                break
+
+    def check_closed(self, s, saved_names):
+        self.assertEqual(s.wait_exit(), 0)
+        self.assertTrue(s.pointer_is_free())
+        self.assertTrue(s.x.cursor_visible())
+        if saved_names is None:
+            self.assertFalse(os.path.exists(s.score_file), "nothing was saved")
+        else:
+            status, table = read_table(s.score_file)
+            self.assertEqual(status, 0, "the save is whole")
+            self.assertEqual([e["name"] for e in table if e["score"] > 0], saved_names)
 
 
 class ExitTest(unittest.TestCase):
