@@ -23,6 +23,10 @@
 //   the whole screen for a release (CoversScreen says so).
 // - End the program in EndNow and never return from it; give the pointer back, shown, on every
 //   way out, EndNow included.
+// - Keep files as FileStore says, every call of it: list and remove too (the replays folder is
+//   kept to its size through them), read with ReadBounded and the size the system gives, open a
+//   lock so that a special file at its path cannot block, and pass the typed suite in
+//   tests/support/file_store_contract.h.
 #pragma once
 
 #include <cstddef>
