@@ -227,6 +227,10 @@ def main(exe):
             game.wait()
             table.append(row)
 
+    # The prefix goes on to other tests: give it back its plain scale.
+    run(wine, "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
+        "/d", "96", "/f")
+
     columns = ["LogPixels", "k", "client", "margin", "blocks", "lane", "ends", "run", "dialog"]
     print("\n| " + " | ".join(columns) + " |")
     print("|" + "---|" * len(columns))
