@@ -110,10 +110,20 @@ class CommandLineTest(unittest.TestCase):
         process = subprocess.Popen([*self.launcher, program, *args], env=self.environment(case),
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         if case.box:
-            wait_for(f"the box {case.box}", lambda: self.x.find_window(f"^{case.box}$"),
-                     timeout=10)
+            box = wait_for(f"the box {case.box}", lambda: self.x.find_window(f"^{case.box}$"),
+                           timeout=10)
             self.assertIsNone(self.x.find_window("^Drovik$"), "the game's window opened")
-            self.x.key("Return")
+
+            # A box just mapped may not have the keyboard yet: it is given the focus and Return
+            # is pressed again until the program has gone.
+            def answered():
+                if process.poll() is not None:
+                    return True
+                self.x.xdotool("windowfocus", box)
+                self.x.key("Return")
+                return False
+
+            wait_for("the box answered", answered, timeout=10, interval=0.5)
         try:
             out, err = process.communicate(timeout=15)
         except subprocess.TimeoutExpired:
