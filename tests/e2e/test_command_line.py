@@ -114,16 +114,22 @@ class CommandLineTest(unittest.TestCase):
                            timeout=10)
             self.assertIsNone(self.x.find_window("^Drovik$"), "the game's window opened")
 
-            # A box just mapped may not have the keyboard yet: it is given the focus and Return
-            # is pressed again until the program has gone.
+            # A box just mapped may not have the keyboard yet: Return is pressed once the box
+            # has it, and again while the program has not gone. The box is never focused from
+            # here: Wine's own window management must see it as the player would.
+            try:
+                wait_for("the box's keyboard focus",
+                         lambda: self.x.xdotool("getwindowfocus").strip() == box, timeout=5)
+            except AssertionError:
+                pass  # a window system that does not say: Return is pressed all the same
+
             def answered():
                 if process.poll() is not None:
                     return True
-                self.x.xdotool("windowfocus", box)
                 self.x.key("Return")
                 return False
 
-            wait_for("the box answered", answered, timeout=10, interval=0.5)
+            wait_for("the box answered", answered, timeout=10, interval=1.0)
         try:
             out, err = process.communicate(timeout=15)
         except subprocess.TimeoutExpired:
