@@ -5,6 +5,7 @@
 #include "game/game.h"
 #include "game/recorded_game.h"
 #include "support/fake_platform.h"
+#include "support/game_access.h"
 
 namespace drovik {
 namespace {
@@ -21,17 +22,17 @@ class QuietPlatform : public test::FakePlatform {
 void BM_PlayStep(benchmark::State& state) {
   QuietPlatform platform;
   Game game(platform.platform());
-  RunState& run = game.run();
+  RunState& run = test::GameAccess::run(game);
   platform.Attach(&game);
   game.Load();
-  game.canvas().SetPersistent(false);
+  test::GameAccess::canvas(game).SetPersistent(false);
   run.scrollRate = static_cast<int16_t>(state.range(0) + 1);
   run.obstacleRadius = 10;
   run.markX = 225;
   run.markY = 220;
   for (auto _ : state) {
     run.score = 1;  // keeps the progress print out of the measurement
-    game.play().PlayStep();
+    test::GameAccess::play(game).PlayStep();
   }
   state.counters["passes"] = static_cast<double>(state.range(0));
 }
@@ -43,17 +44,17 @@ void BM_PlayStepRecorded(benchmark::State& state) {
   QuietPlatform platform;
   RecordedGame recorded(platform.platform());
   Game& game = recorded.game();
-  RunState& run = game.run();
+  RunState& run = test::GameAccess::run(game);
   game.Load();
-  game.canvas().SetPersistent(false);
+  test::GameAccess::canvas(game).SetPersistent(false);
   run.scrollRate = static_cast<int16_t>(state.range(0) + 1);
   run.obstacleRadius = 10;
   run.markX = 225;
   run.markY = 220;
-  recorded.recorder().Begin();
+  recorded.recorder().BeginRun({});
   for (auto _ : state) {
     run.score = 1;
-    game.play().PlayStep();
+    test::GameAccess::play(game).PlayStep();
   }
   state.counters["passes"] = static_cast<double>(state.range(0));
   state.counters["ticks"] = static_cast<double>(recorded.recorder().current().input.ticks.size());

@@ -13,6 +13,7 @@
 
 #include "game/game.h"
 #include "platform/qt/qt_platform.h"
+#include "support/game_access.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ int main(int argc, char** argv) {
   MeasuredPlatform platform(seconds);
   platform.SetPasses(passes);
   drovik::Game game(platform.platform());
-  platform.Watch(game.run());
+  platform.Watch(drovik::test::GameAccess::run(game));
   platform.Attach(&game);
   try {
     game.Load();

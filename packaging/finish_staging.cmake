@@ -23,3 +23,12 @@ string(STRIP "${license}" license)
 string(REPLACE "\n" "\n " license " ${license}")
 string(REPLACE "\n \n" "\n .\n" license "${license}")
 file(WRITE "${doc}/copyright" "${head}${license}\n")
+
+# Every staged file and folder dated by the source, not by this build: with gzip -n above and
+# CPack's archives dated the same way (below), one commit gives the same package anywhere.
+include(${CPACK_DROVIK_SOURCE_DIR}/cmake/source-date-epoch.cmake)
+drovik_source_date_epoch(${CPACK_DROVIK_SOURCE_DIR} epoch)
+execute_process(COMMAND find "${CPACK_TEMPORARY_DIRECTORY}" -exec touch -h -d @${epoch} {} +
+                COMMAND_ERROR_IS_FATAL ANY)
+# CPack dates the archive's members by this, in its own process, once this script has run.
+set(ENV{SOURCE_DATE_EPOCH} ${epoch})

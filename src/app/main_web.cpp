@@ -18,13 +18,10 @@ namespace {
 // A chosen score file replaces the stored one only when the game would load it without a word.
 void Import(drovik::Game& game, drovik::Platform platform, const std::string& bytes) {
   drovik::HighScoreTable read;
-  const drovik::LoadOutcome outcome = bytes.size() > drovik::kMaxScoreFileBytes
-                                          ? drovik::LoadOutcome::Damaged
-                                          : drovik::ParseScoreFile(bytes, read);
+  const drovik::LoadOutcome outcome = drovik::CheckScoreFile(bytes, read);
   if (outcome != drovik::LoadOutcome::Ok) {
-    platform.dialogs.MessageBox(outcome == drovik::LoadOutcome::Mismatch ? drovik::kMismatchMessage
-                                                                         : drovik::kDamageMessage,
-                                drovik::kAppTitle, drovik::BoxText::Plain);
+    platform.dialogs.MessageBox(drovik::RefusedMessage(outcome), drovik::kAppTitle,
+                                drovik::BoxText::Plain);
     return;
   }
   const std::optional<std::string> path = drovik::ScoreFilePath(platform.files);
@@ -37,7 +34,7 @@ void Import(drovik::Game& game, drovik::Platform platform, const std::string& by
                                 drovik::kAppTitle, drovik::BoxText::Plain);
     return;
   }
-  game.scoreFile().Load(game.table());
+  game.ReloadScores();
 }
 
 // The replays folder in the page's storage.

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "game/replay_run.h"
+#include "platform/exit_status.h"
 #include "play/window_rules.h"
 
 namespace drovik {
@@ -49,19 +50,14 @@ int ReplayViewer::Refuse(const std::string& why, int exitCode) {
 
 int ReplayViewer::Watch(FileStore& files, const std::string& path) {
   const FileReadResult read = files.ReadFile(path, kMaxReplayBytes);
-  switch (read.status) {
-    case FileReadResult::Status::Missing:
-      return Refuse(path + "\rThere is no such file.", 66);
-    case FileReadResult::Status::Unreadable:
-      return Refuse(path + "\rThe file cannot be read: " + read.why, 74);
-    case FileReadResult::Status::TooLarge:
-      return Refuse(path + "\rThe replay is damaged.", 2);
-    case FileReadResult::Status::Ok:
-      break;
-  }
+  const std::optional<ReadFailure> failed = ReadFailureOf(
+      read, {path + "\rThere is no such file.",
+             [&](const std::string& why) { return path + "\rThe file cannot be read: " + why; },
+             path + "\rThe replay is damaged."});
+  if (failed) return Refuse(failed->message, failed->exit);
   const DecodedReplay decoded = DecodeReplay(read.bytes);
   if (!decoded.replay || !PlayableField(decoded.replay->input))
-    return Refuse(path + "\rThe replay is damaged.", 2);
+    return Refuse(path + "\rThe replay is damaged.", kExitDamaged);
 
   window_.Attach(this);
   const WindowGeometry g = window_.Geometry();

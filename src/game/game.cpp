@@ -1,5 +1,6 @@
 #include "game/game.h"
 
+#include "game/rules_version.h"
 #include "play/window_rules.h"
 #include "results/game_over.h"
 #include "scoring/score_list.h"
@@ -20,6 +21,8 @@ constexpr const char* kVersionText =
     "A game by the Drovik developers\r"
     "Copyright (C) 2026 the Drovik developers. Free software under the MIT License.";
 constexpr const char* kVersionTitle = "Drovik Version";
+static_assert(ShowsRulesVersion(kTitleBlock, "Drovik Ver."));
+static_assert(ShowsRulesVersion(kVersionText, "Drovik Version "));
 
 }  // namespace
 
@@ -62,15 +65,18 @@ void Game::MouseMove(int16_t /*button*/, int16_t /*shift*/, float x, float y) {
 
 void Game::KeyDown(int16_t keyCode, int16_t /*shift*/) {
   if (keyCode != kEscapeKey) return;
-  GameOver();
+  RunOver(GameOver());
   platform_.window.EndNow(0);
 }
 
 void Game::Click(MenuCommand command) {
   switch (command) {
     case MenuCommand::Start:
+      runOpen_ = true;
+      lastRun_.reset();
+      if (observer_ != nullptr) observer_->RunBegins();
       play_.StartRun();
-      GameOver();
+      RunOver(GameOver());
       break;
     case MenuCommand::ScoreList:
       platform_.dialogs.MessageBox(ScoreListText(table_), kScoreListTitle, BoxText::Columns);
@@ -90,8 +96,35 @@ void Game::Close() {
   platform_.window.EndNow(0);
 }
 
-void Game::GameOver() {
-  drovik::GameOver(platform_, canvas_, play_, table_, scoreFile_);
+GameOverResult Game::GameOver() {
+  return drovik::GameOver(platform_, canvas_, play_, table_, scoreFile_);
+}
+
+// An Escape while idle ends no run the Start command began; one during a run ends that run.
+void Game::RunOver(const GameOverResult& result) {
+  if (!runOpen_) return;
+  runOpen_ = false;
+  lastRun_ = result;
+  if (observer_ != nullptr) observer_->RunEnded(result);
+}
+
+RunStart Game::SnapshotRunStart() const {
+  return {random_.seed(),
+          random_.draws(),
+          canvas_.fieldWidth(),
+          canvas_.fieldHeight(),
+          play_.run().markX,
+          play_.run().markY,
+          table_};
+}
+
+void Game::RestoreRunStart(const RunStart& start) {
+  random_.Restore(start.seed, start.draws);
+  canvas_.CaptureFieldSize(start.fieldWidth, start.fieldHeight);
+  play_.run().markX = start.markX;
+  play_.run().markY = start.markY;
+  table_ = start.table;
+  titleShown_ = true;
 }
 
 }  // namespace drovik

@@ -16,16 +16,17 @@ constexpr uint64_t kMaxDraws = uint64_t{1} << 26;
 
 }  // namespace
 
-std::string SaveRunStart(Game& game) {
+std::string SaveRunStart(const Game& game) {
+  const RunStart start = game.SnapshotRunStart();
   ByteWriter out;
-  out.Fixed32(game.random().seed());
-  out.Unsigned(game.random().draws());
-  out.Signed(game.canvas().fieldWidth());
-  out.Signed(game.canvas().fieldHeight());
-  out.Fixed32(FloatBits(game.run().markX));
-  out.Fixed32(FloatBits(game.run().markY));
+  out.Fixed32(start.seed);
+  out.Unsigned(start.draws);
+  out.Signed(start.fieldWidth);
+  out.Signed(start.fieldHeight);
+  out.Fixed32(FloatBits(start.markX));
+  out.Fixed32(FloatBits(start.markY));
   for (int rank = 1; rank <= HighScoreTable::kSize; ++rank) {
-    const HighScoreEntry& entry = game.table().at(rank);
+    const HighScoreEntry& entry = start.table.at(rank);
     out.Signed(entry.score);
     out.Text(entry.stamp);
     out.Text(entry.name);
@@ -35,29 +36,26 @@ std::string SaveRunStart(Game& game) {
 
 bool RestoreRunStart(Game& game, std::string_view bytes) {
   ByteReader in(bytes);
-  const uint32_t seed = in.Fixed32();
-  const uint64_t draws = in.Unsigned();
-  const int32_t width = in.Signed32();
-  const int32_t height = in.Signed32();
-  const float markX = BitsFloat(in.Fixed32());
-  const float markY = BitsFloat(in.Fixed32());
-  HighScoreTable table;
+  RunStart start;
+  start.seed = in.Fixed32();
+  start.draws = in.Unsigned();
+  start.fieldWidth = in.Signed32();
+  start.fieldHeight = in.Signed32();
+  start.markX = BitsFloat(in.Fixed32());
+  start.markY = BitsFloat(in.Fixed32());
   for (int rank = 1; rank <= HighScoreTable::kSize; ++rank) {
-    HighScoreEntry& entry = table.at(rank);
+    HighScoreEntry entry;
     entry.score = in.Signed32();
     entry.stamp = in.Text();
     entry.name = in.Text();
+    start.table.at(rank) = entry;
   }
-  if (in.damaged() || !in.atEnd() || draws > kMaxDraws || !PlausiblePosition(markX) ||
-      !PlausiblePosition(markY) || width < 1 || width > kMaxReplayFieldPx || height < 1 ||
-      height > kMaxReplayFieldPx)
+  if (in.damaged() || !in.atEnd() || start.draws > kMaxDraws || !PlausiblePosition(start.markX) ||
+      !PlausiblePosition(start.markY) || start.fieldWidth < 1 ||
+      start.fieldWidth > kMaxReplayFieldPx || start.fieldHeight < 1 ||
+      start.fieldHeight > kMaxReplayFieldPx)
     return false;
-  game.random().Restore(seed, draws);
-  game.canvas().CaptureFieldSize(width, height);
-  game.run().markX = markX;
-  game.run().markY = markY;
-  game.table() = table;
-  game.SkipTitle();
+  game.RestoreRunStart(start);
   return true;
 }
 

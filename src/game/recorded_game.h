@@ -2,16 +2,18 @@
 // the backend's platform, and each finished run's replay is kept in the data folder.
 #pragma once
 
-#include <optional>
 #include <string>
 
 #include "game/game.h"
+#include "game/rules_version.h"
+#include "game/run_observer.h"
 #include "replay/recording_platform.h"
 
 namespace drovik {
 
 // The version a replay names: the game whose code proves it.
-inline constexpr const char* kGameVersion = "2.00";
+inline constexpr const char* kGameVersion = kRulesVersion;
+inline constexpr const char* kReplayNotKeptMessage = "Drovik could not keep the replay of a run.";
 
 class RecordedGame final : public RunObserver {
  public:
@@ -25,15 +27,15 @@ class RecordedGame final : public RunObserver {
   // Why the last run's replay could not be kept; empty when it was.
   const std::string& replayProblem() const { return replayProblem_; }
 
-  std::string StateAtStart() override;
-  std::optional<RunOutcome> OutcomeAtEnd() override;
-  void Recorded(ReplayFile replay) override;
+  void RunBegins() override;
+  void RunEnded(const GameOverResult& result) override;
 
  private:
   Platform backend_;
   RecordingPlatform recorder_;
   Game game_;
   std::string replayProblem_;
+  bool toldReplayProblem_ = false;
 };
 
 }  // namespace drovik

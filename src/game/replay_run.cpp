@@ -13,16 +13,20 @@ ReplayedRun PlayRecordedRun(const ReplayFile& replay, ReplayPlatform& player) {
   if (!RestoreRunStart(game, replay.gameState)) return result;
   try {
     game.Click(MenuCommand::Start);
-    result.status = ReplayedRun::Status::Finished;
   } catch (const ProgramEnd&) {
     // Escape ends the program after the game-over sequence; a close from the frame before it.
-    result.status =
-        game.run().playing ? ReplayedRun::Status::RanOut : ReplayedRun::Status::Finished;
   } catch (const ReplayExhausted&) {
-    result.status = ReplayedRun::Status::RanOut;
   }
-  result.finalScore = game.run().score;
-  result.scoreCode = MakeScoreCode(game.run().score);
+  // Finished once the run's game over is done, however the program went on from there.
+  if (const std::optional<GameOverResult>& end = game.lastRun()) {
+    result.status = ReplayedRun::Status::Finished;
+    result.finalScore = end->finalScore;
+    result.scoreCode = end->scoreCode;
+  } else {
+    result.status = ReplayedRun::Status::RanOut;
+    result.finalScore = game.run().score;
+    result.scoreCode = MakeScoreCode(game.run().score);
+  }
   result.allInputUsed = player.AllUsed();
   return result;
 }

@@ -221,11 +221,12 @@ class FileStore {
   virtual std::string UpdateAtomically(const std::string& path, size_t maxBytes,
                                        const Change& change) = 0;
 
-  // The names of the regular files in `folder`, in no order; none when it cannot be read. A store
-  // that cannot list gives none, and nothing is ever removed through it.
-  virtual std::vector<std::string> ListFolder(const std::string& /*folder*/) { return {}; }
-  // Removes the file at `path`; false when it could not.
-  virtual bool RemoveFile(const std::string& /*path*/) { return false; }
+  // The names of the regular files directly in `folder` (not its folders), in no order; none when
+  // it cannot be read. Every store lists: the replays folder is kept to its size through it.
+  virtual std::vector<std::string> ListFolder(const std::string& folder) = 0;
+  // Removes the file at `path`, and with it what the store keeps beside it for its updates (a
+  // lock); false when the file could not be removed (nothing there is a failure too).
+  virtual bool RemoveFile(const std::string& path) = 0;
 
  protected:
   explicit FileStore(char separator) : separator_(separator) {}

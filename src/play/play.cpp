@@ -16,7 +16,7 @@ constexpr int kObstaclesPerStep = 3;
 
 }  // namespace
 
-void Play::StartRun() {
+int16_t Play::StartRun() {
   run_.scrollRate = 7;
   run_.score = 0;
   run_.obstacleRadius = 3;
@@ -29,6 +29,7 @@ void Play::StartRun() {
   }
   run_.playing = true;
   PlayLoop();
+  return run_.score;
 }
 
 void Play::EndRun() {

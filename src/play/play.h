@@ -22,11 +22,14 @@ class Play {
   RunState& run() { return run_; }
   const RunState& run() const { return run_; }
 
-  // Sets a run up and plays it; returns once a hit has ended it, with the run still set up for
-  // the game-over sequence to end.
-  void StartRun();
+  // Sets a run up and plays it; returns the run's score once a hit has ended it, with the run
+  // still set up for the game-over sequence to end.
+  int16_t StartRun();
   // Gives back what StartRun took: persistent drawing, the pointer, the Start command.
   void EndRun();
+  // The game over's final score, bonus included, stands as the run's score until the next run:
+  // an Escape after a run adds the bonus to it once more.
+  void KeepFinalScore(int16_t finalScore) { run_.score = finalScore; }
   // A pointer move over the client area: during a run, a hit test at the new position, then the
   // mark there.
   void MouseMove(float x, float y);

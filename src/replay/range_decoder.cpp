@@ -1,6 +1,8 @@
 #include "replay/range_decoder.h"
 
-#include "replay/range_encoder.h"
+#include <array>
+
+#include "replay/range_model.h"
 
 namespace drovik {
 

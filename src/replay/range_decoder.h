@@ -1,4 +1,5 @@
-// The replay stream's first step on the way in: the range coder's decoder (see range_encoder.h).
+// The replay stream's first step on the way in: the range coder's decoder (see range_encoder.h),
+// over the model it shares with the encoder (range_model.h).
 #pragma once
 
 #include <cstddef>

@@ -1,16 +1,14 @@
 #include "replay/range_encoder.h"
 
+#include <array>
+
+#include "replay/range_model.h"
+
 namespace drovik {
 
 using range_coding::Adapt;
 using range_coding::kTop;
 using range_coding::ZeroBound;
-
-BitModels FreshModels() {
-  std::array<uint16_t, 256> half;
-  half.fill(kHalfProbability);
-  return BitModels(256, half);
-}
 
 void RangeEncoder::Bit(uint16_t& probability, int bit) {
   const uint32_t bound = ZeroBound(range_, probability);

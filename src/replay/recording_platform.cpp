@@ -32,9 +32,12 @@ void RecordingPlatform::WaitForEvents(uint32_t timeoutMs) {
 }
 
 void RecordingPlatform::EndNow(int exitCode) {
-  // Escape ends the program right after its game-over sequence; a run closed from the frame ends
-  // without one, and the observer says so.
-  if (recording_) Finish();
+  // A recording still open here was never finished: the run was closed from the frame, without
+  // a result to keep.
+  if (recording_) {
+    recording_ = false;
+    replay_ = ReplayFile{};
+  }
   inner_.window.EndNow(exitCode);
   throw ProgramEnd{exitCode};  // the backend's EndNow has thrown already
 }
@@ -122,41 +125,30 @@ void RecordingPlatform::KeyDown(int16_t keyCode, int16_t shift) {
   if (game_ != nullptr) game_->KeyDown(keyCode, shift);
 }
 
-// The Start command begins a recording and, once it returns, the run and its game over are done.
 void RecordingPlatform::Click(MenuCommand command) {
-  if (command != MenuCommand::Start || recording_ || observer_ == nullptr) {
-    Delivered(MenuChosen{command});
-    if (game_ != nullptr) game_->Click(command);
-    return;
-  }
-  Begin();
+  Delivered(MenuChosen{command});
   if (game_ != nullptr) game_->Click(command);
-  if (recording_) Finish();
 }
 
-void RecordingPlatform::Begin() {
+void RecordingPlatform::BeginRun(std::string gameState) {
   replay_ = ReplayFile{};
   replay_.gameVersion = gameVersion_;
-  if (observer_ != nullptr) replay_.gameState = observer_->StateAtStart();
+  replay_.gameState = std::move(gameState);
   pumps_ = 0;
   recording_ = true;
+}
+
+std::optional<ReplayFile> RecordingPlatform::FinishRun() {
+  if (!recording_) return std::nullopt;
+  recording_ = false;
+  std::optional<ReplayFile> done = std::move(replay_);
+  replay_ = ReplayFile{};
+  return done;
 }
 
 void RecordingPlatform::Close() {
   Delivered(CloseAsked{});
   if (game_ != nullptr) game_->Close();
-}
-
-void RecordingPlatform::Finish() {
-  recording_ = false;
-  const std::optional<RunOutcome> outcome = observer_->OutcomeAtEnd();
-  if (!outcome) return;
-  replay_.finalScore = outcome->finalScore;
-  replay_.scoreCode = outcome->scoreCode;
-  replay_.stamp = outcome->stamp;
-  replay_.name = outcome->name;
-  observer_->Recorded(std::move(replay_));
-  replay_ = ReplayFile{};
 }
 
 }  // namespace drovik

@@ -1,11 +1,10 @@
-// Records every run at the platform seam, the same for every backend: a platform that passes each
-// call on to the real one and, from the Start command to the end of the run's game over, keeps
-// what the game took from it that can change the run (tick readings, the events its handlers got,
-// the window's geometry, the line height, the local time, the name box's answers, and the pixels
-// each text drew, so that a replay needs no font).
+// Records runs at the platform seam, the same for every backend: a platform that passes each
+// call on to the real one and, from BeginRun to FinishRun, keeps what the game took from it that
+// can change the run (tick readings, the events its handlers got, the window's geometry, the line
+// height, the local time, the name box's answers, and the pixels each text drew, so that a replay
+// needs no font).
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -13,26 +12,6 @@
 #include "replay/replay_file.h"
 
 namespace drovik {
-
-// How a run ended, as the game tells it.
-struct RunOutcome {
-  int32_t finalScore = 0;
-  std::string scoreCode;
-  std::string stamp;
-  std::string name;
-};
-
-// What the recording asks the game at the two ends of a run.
-class RunObserver {
- public:
-  virtual ~RunObserver() = default;
-  // The game's own state as a run starts, for a replay to start from.
-  virtual std::string StateAtStart() = 0;
-  // The result once the game-over sequence has run; nothing for a run abandoned before it.
-  virtual std::optional<RunOutcome> OutcomeAtEnd() = 0;
-  // A finished run's recording.
-  virtual void Recorded(ReplayFile replay) = 0;
-};
 
 class RecordingPlatform final : public Window,
                                 public Pointer,
@@ -44,10 +23,12 @@ class RecordingPlatform final : public Window,
   RecordingPlatform(Platform inner, std::string gameVersion);
 
   Platform platform() { return {*this, *this, *this, *this, *this}; }
-  void Observe(RunObserver* observer) { observer_ = observer; }
   bool recording() const { return recording_; }
-  // Starts recording a run, as the Start command does on its way to the game.
-  void Begin();
+  // Starts recording a run that starts from `gameState`, the game's own bytes kept unread.
+  void BeginRun(std::string gameState);
+  // Ends the recording and gives it; nothing when none was in progress. The result fields are
+  // left empty for whoever knows how the run ended.
+  std::optional<ReplayFile> FinishRun();
   // The run being recorded, so far.
   const ReplayFile& current() const { return replay_; }
 
@@ -113,12 +94,10 @@ class RecordingPlatform final : public Window,
 
  private:
   void Delivered(const WindowEvent& event);
-  void Finish();
 
   Platform inner_;
   std::string gameVersion_;
   WindowEvents* game_ = nullptr;
-  RunObserver* observer_ = nullptr;
   bool recording_ = false;
   uint32_t pumps_ = 0;
   ReplayFile replay_;

@@ -1,7 +1,8 @@
 // One recorded run: who saw which result, and everything the game took from its platform between
-// the Start command and the end of the run's game over, kept as one stream per kind of input and
-// read back in the order the game asks for it. Layout of a .drovik-replay file, every integer a
-// variable-length one (seven bits a byte, low first; signed ones zigzagged) unless said otherwise:
+// the recording's start and its end (the game says where a run begins and ends), kept as one
+// stream per kind of input and read back in the order the game asks for it. Layout of a
+// .drovik-replay file, every integer a variable-length one (seven bits a byte, low first; signed
+// ones zigzagged) unless said otherwise:
 //
 //   "DROVIKRP"  magic, 8 bytes          version  1 byte (kReplayFormatVersion)
 //   game version, final score, score code, stamp, name   (texts: length, then UTF-8)
@@ -40,7 +41,8 @@ inline constexpr const char* kReplayFolder = "replays";
 inline constexpr size_t kMaxReplayBytes = size_t{64} << 20;
 
 // An event as the game's handlers received it (pointer positions already held in the lane), and
-// the count of pumps (PumpEvents and WaitForEvents calls since Start) when it was delivered.
+// the count of pumps (PumpEvents and WaitForEvents calls since the recording began) when it was
+// delivered.
 struct RecordedEvent {
   uint32_t pump = 0;
   WindowEvent event;
@@ -71,6 +73,7 @@ struct ReplayInput {
 
 struct ReplayFile {
   std::string gameVersion;
+  // The result as the game tells it: kept and read back here, never looked into.
   int32_t finalScore = 0;
   std::string scoreCode;
   std::string stamp;

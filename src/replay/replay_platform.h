@@ -76,6 +76,8 @@ class ReplayPlatform final : public Window,
   std::string UpdateAtomically(const std::string&, size_t, const Change&) override {
     return "a replay saves nothing";
   }
+  std::vector<std::string> ListFolder(const std::string&) override { return {}; }
+  bool RemoveFile(const std::string&) override { return false; }
 
  private:
   void Pump();

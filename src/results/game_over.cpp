@@ -29,20 +29,29 @@ std::string CleanName(std::string_view typed) {
   return name;
 }
 
-void GameOver(const Platform& platform, Canvas& canvas, Play& play, HighScoreTable& table,
-              ScoreFile& scoreFile) {
-  RunState& run = play.run();
-
+GameOverResult GameOver(const Platform& platform, Canvas& canvas, Play& play, HighScoreTable& table,
+                        ScoreFile& scoreFile) {
   play.EndRun();
-  run.score = AddBonus(run.score);
-  const int16_t finalScore = run.score;
+  GameOverResult result;
+  result.finalScore = AddBonus(play.run().score);
+  play.KeepFinalScore(result.finalScore);
+  const int16_t finalScore = result.finalScore;
   canvas.ClearSurface();
-  const uint8_t rank = table.InsertScore(finalScore, platform.clock);
-  const std::string code = MakeScoreCode(finalScore);
+  // The rank is known before the entry is complete; the entry enters the table once it has its
+  // name, so the table never holds a half-made one.
+  result.rank = table.RankFor(finalScore);
+  const uint8_t rank = result.rank;
+  HighScoreEntry entry;
+  if (rank != 0) {
+    entry.score = finalScore;
+    entry.stamp = platform.clock.LocalDateTimeText();
+  }
+  result.scoreCode = MakeScoreCode(finalScore);
+  // A score that takes rank 1 is its own best.
+  const int32_t best = rank == 1 ? int32_t{finalScore} : table.best();
 
   canvas.PlotPoint(100, 100, kBlack);
-  canvas.PrintLine("Score " + NumText(int32_t{finalScore}) + "   ( Best " + NumText(table.best()) +
-                   " )");
+  canvas.PrintLine("Score " + NumText(int32_t{finalScore}) + "   ( Best " + NumText(best) + " )");
   platform.dialogs.Beep();
   canvas.PlotPoint(100, 120, kBlack);
   if (rank != 0) {
@@ -51,18 +60,19 @@ void GameOver(const Platform& platform, Canvas& canvas, Play& play, HighScoreTab
   }
   canvas.PrintLine(VerdictLine(finalScore));
   canvas.PlotPoint(100, 160, kBlack);
-  canvas.PrintLine("Password : " + code);
+  canvas.PrintLine("Password : " + result.scoreCode);
 
   if (rank != 0) {
     const std::string prompt = "Entry your name!\rYou're No." + NumText(int32_t{rank}) +
                                "\r\rCurrent score:" + NumText(int32_t{finalScore});
-    std::string& name = table.at(rank).name;
-    name = CleanName(platform.dialogs.InputBox(prompt, kNameTitle));
-    if (name.empty()) name = kUnknownName;
+    entry.name = CleanName(platform.dialogs.InputBox(prompt, kNameTitle));
+    if (entry.name.empty()) entry.name = kUnknownName;
+    table.Insert(entry);
+    result.entry = entry;
   }
-  std::optional<HighScoreEntry> entry;
-  if (rank != 0) entry = table.at(rank);
-  scoreFile.Save(table, entry);
+  result.whyNotSaved = scoreFile.Save(table, result.entry);
+  result.saved = result.whyNotSaved.empty();
+  return result;
 }
 
 }  // namespace drovik

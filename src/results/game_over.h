@@ -8,15 +8,16 @@
 #include "drawing/canvas.h"
 #include "platform/platform.h"
 #include "play/play.h"
+#include "results/game_over_result.h"
 #include "scoring/high_score_table.h"
 #include "storage/score_file.h"
 
 namespace drovik {
 
 // Ends the run (whether or not one is in progress), adds the bonus, ranks the final score, draws
-// the result screen, asks a ranked player's name and saves the table.
-void GameOver(const Platform& platform, Canvas& canvas, Play& play, HighScoreTable& table,
-              ScoreFile& scoreFile);
+// the result screen, asks a ranked player's name, saves the table and tells what happened.
+GameOverResult GameOver(const Platform& platform, Canvas& canvas, Play& play, HighScoreTable& table,
+                        ScoreFile& scoreFile);
 
 // The run's score plus the game-over bonus of 2, held at the 16-bit limit rather than wrapping.
 int16_t AddBonus(int16_t score);

@@ -1,28 +1,16 @@
 #include "scoring/high_score_table.h"
 
-#include "platform/platform.h"
-
 namespace drovik {
 
-int HighScoreTable::RankFor(int32_t score) const {
+uint8_t HighScoreTable::RankFor(int32_t score) const {
   // Strictly greater: a score equal to an entry's stands below it.
   for (int k = 1; k <= kSize; ++k)
-    if (at(k).score < score) return k;
+    if (at(k).score < score) return static_cast<uint8_t>(k);
   return 0;
 }
 
 void HighScoreTable::OpenAt(int rank) {
   for (int i = kSize - 1; i >= rank; --i) at(i + 1) = at(i);
-}
-
-uint8_t HighScoreTable::InsertScore(int16_t finalScore, Clock& clock) {
-  const int k = RankFor(finalScore);
-  if (k == 0) return 0;
-  OpenAt(k);
-  // The name at k stays as it was (it also moved to k + 1) until the caller replaces it.
-  at(k).score = finalScore;
-  at(k).stamp = clock.LocalDateTimeText();
-  return static_cast<uint8_t>(k);
 }
 
 uint8_t HighScoreTable::Insert(const HighScoreEntry& entry) {

@@ -7,8 +7,6 @@
 
 namespace drovik {
 
-class Clock;
-
 struct HighScoreEntry {
   int32_t score = 0;  // 0: an empty entry
   std::string stamp;  // local date and time at which the score entered the table
@@ -25,10 +23,11 @@ class HighScoreTable {
   const HighScoreEntry& at(int rank) const { return entries_.at(static_cast<size_t>(rank - 1)); }
   int32_t best() const { return entries_[0].score; }
 
-  // Places `finalScore` below every entry it does not strictly beat and gives its rank, 0 when
-  // it beats none. The new entry's stamp comes from the clock; its name is the caller's to set.
-  uint8_t InsertScore(int16_t finalScore, Clock& clock);
-  // The same for a whole entry, stamp and name included.
+  // The rank a score would take: below every entry it does not strictly beat; 0 when it beats
+  // none. Nothing changes, so a caller can learn the rank before the entry is complete.
+  uint8_t RankFor(int32_t score) const;
+  // Places a complete entry, stamp and name included, at the rank its score takes and gives that
+  // rank; 0, changing nothing, when it beats no entry.
   uint8_t Insert(const HighScoreEntry& entry);
   void ClearEntry(int rank);
   void Clear();
@@ -36,8 +35,6 @@ class HighScoreTable {
   friend bool operator==(const HighScoreTable&, const HighScoreTable&) = default;
 
  private:
-  // The rank a score takes, 0 when it beats no entry.
-  int RankFor(int32_t score) const;
   // Moves the entries from `rank` on down by one place; the last one drops out.
   void OpenAt(int rank);
 

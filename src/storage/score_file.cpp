@@ -185,6 +185,18 @@ LoadOutcome ParseScoreFile(std::string_view bytes, HighScoreTable& table) {
   return LoadOutcome::Ok;
 }
 
+LoadOutcome CheckScoreFile(std::string_view bytes, HighScoreTable& table) {
+  if (bytes.size() > kMaxScoreFileBytes) {
+    table.Clear();
+    return LoadOutcome::Damaged;
+  }
+  return ParseScoreFile(bytes, table);
+}
+
+const char* RefusedMessage(LoadOutcome outcome) {
+  return outcome == LoadOutcome::Mismatch ? kMismatchMessage : kDamageMessage;
+}
+
 std::optional<std::string> ScoreFilePath(FileStore& files) {
   const std::optional<std::string> folder = files.DataFolder();
   if (!folder) return std::nullopt;
@@ -214,25 +226,23 @@ void ScoreFile::Load(HighScoreTable& table) {
   // since it was seen, or far too large, is damage.
   HighScoreTable read;
   const LoadOutcome outcome = file.status == FileReadResult::Status::Ok
-                                  ? ParseScoreFile(file.bytes, read)
+                                  ? CheckScoreFile(file.bytes, read)
                                   : LoadOutcome::Damaged;
   if (file.status == FileReadResult::Status::Ok) known_ = file.bytes;
   if (outcome == LoadOutcome::Ok) {
     table = std::move(read);
     return;
   }
-  dialogs_.MessageBox(outcome == LoadOutcome::Mismatch ? kMismatchMessage : kDamageMessage,
-                      kAppTitle, BoxText::Plain);
+  dialogs_.MessageBox(RefusedMessage(outcome), kAppTitle, BoxText::Plain);
   table.Clear();
 }
 
-void ScoreFile::Save(HighScoreTable& table, const std::optional<HighScoreEntry>& entry) {
+std::string ScoreFile::Save(HighScoreTable& table, const std::optional<HighScoreEntry>& entry) {
   const std::optional<std::string> path = ScoreFilePath(files_);
   if (!path) {
-    dialogs_.MessageBox(
-        std::string(kSaveFailedMessage) + "\rThe system names no folder for the game's data.",
-        kAppTitle, BoxText::Plain);
-    return;
+    const std::string why = "The system names no folder for the game's data.";
+    dialogs_.MessageBox(std::string(kSaveFailedMessage) + "\r" + why, kAppTitle, BoxText::Plain);
+    return why;
   }
   std::optional<std::string> unreadable;
   std::string written;
@@ -262,14 +272,15 @@ void ScoreFile::Save(HighScoreTable& table, const std::optional<HighScoreEntry>&
                               *unreadable + "), so it is left as it is.",
                           kAppTitle, BoxText::Plain);
     toldNotSaved_ = true;
-    return;
+    return *path + " could not be read (" + *unreadable + ")";
   }
   // The game goes on: the table stays in memory and the next game over tries again.
   if (!why.empty()) {
     dialogs_.MessageBox(std::string(kSaveFailedMessage) + "\r" + why, kAppTitle, BoxText::Plain);
-    return;
+    return why;
   }
   known_ = written;
+  return {};
 }
 
 }  // namespace drovik

@@ -36,6 +36,11 @@ std::optional<int64_t> LeadingNumber(std::string_view text, int64_t minus = 0);
 
 // Reads a file's content into `table`. On any failure the table holds five cleared entries.
 LoadOutcome ParseScoreFile(std::string_view bytes, HighScoreTable& table);
+// The check the game's load makes of a score file's content, wherever it comes from: more than
+// kMaxScoreFileBytes is damage, as is anything ParseScoreFile refuses.
+LoadOutcome CheckScoreFile(std::string_view bytes, HighScoreTable& table);
+// What the player is told of a score file the check refused.
+const char* RefusedMessage(LoadOutcome outcome);
 
 // Where the score file lives: in the game's data folder; nothing when the system names none.
 std::optional<std::string> ScoreFilePath(FileStore& files);
@@ -54,7 +59,9 @@ class ScoreFile {
   // Writes the table. When another game changed the file since it was loaded or last saved, this
   // run's `entry` (if it ranked) goes into the file's table instead, which becomes `table`, so
   // that nothing another game saved is lost. A file that cannot be read is never replaced.
-  void Save(HighScoreTable& table, const std::optional<HighScoreEntry>& entry);
+  // Gives an empty string once the file holds the table, else why it does not; the player has
+  // been told already.
+  std::string Save(HighScoreTable& table, const std::optional<HighScoreEntry>& entry);
 
  private:
   FileStore& files_;
@@ -62,9 +69,6 @@ class ScoreFile {
   std::optional<std::string> known_;  // the file's bytes as this game last read or wrote them
   bool toldNotSaved_ = false;
 };
-
-// Where the score file lives: in the game's data folder; nothing when the system names none.
-std::optional<std::string> ScoreFilePath(FileStore& files);
 
 // Why a score file could not be read, for the player.
 std::string ReadFailedMessage(const std::string& path, const std::string& why);

@@ -3,6 +3,7 @@ it in its menus, and the installed game started the way its menu entry starts it
 
 import configparser
 import os
+import re
 import shlex
 import shutil
 import struct
@@ -16,6 +17,8 @@ from harness import session
 BUILD = os.environ["DROVIK_BUILD_DIR"]
 CMAKE = os.environ.get("CMAKE_COMMAND", "cmake")
 APP_ID = os.environ["DROVIK_APP_ID"]
+# The release, as project() names it: everything installed that states a version states this one.
+VERSION = os.environ["DROVIK_VERSION"]
 ICON_SIZES = (16, 32, 48, 64, 128, 256)
 
 
@@ -95,7 +98,7 @@ class InstallTest(unittest.TestCase):
         self.assertEqual(component.findtext("id"), APP_ID)
         self.assertEqual(component.findtext("launchable[@type='desktop-id']"), APP_ID + ".desktop")
         self.assertTrue(component.findtext("screenshots/screenshot/image"))
-        self.assertIn("2.00", [r.get("version") for r in component.iterfind("releases/release")])
+        self.assertIn(VERSION, [r.get("version") for r in component.iterfind("releases/release")])
         # What the metainfo offers to run is what was installed.
         binaries = [b.text for b in component.iterfind("provides/binary")]
         game_dir = os.path.dirname(self.exec_path())
@@ -119,6 +122,9 @@ class InstallTest(unittest.TestCase):
                                                capture_output=True, text=True, timeout=60)
                     self.assertEqual((formatted.returncode, formatted.stderr), (0, ""))
                     self.assertIn("drovik", formatted.stdout)
+                    # The footer names the release.
+                    self.assertRegex(formatted.stdout.rstrip().splitlines()[-1],
+                                     rf"^Drovik {re.escape(VERSION)}\s")
 
     def test_installed_game_opens_its_window_with_the_installed_icon(self):
         with session("installed", self.exec_path()) as s:

@@ -100,8 +100,11 @@ class ScoreFileTest(unittest.TestCase):
             box = wait_for("the skipped save's box", lambda: (boxes(s) or [None])[0], timeout=30)
             s.screenshot("save-skipped")
             close_box(s, box)
-            # Said once: the next run's save is skipped without another box (a save that failed
-            # for another reason would say so every time).
+            # Nor can the player write in root's replays folder: the lost replay is said once too.
+            box = wait_for("the lost replay's box", lambda: (boxes(s) or [None])[0], timeout=30)
+            close_box(s, box)
+            # Said once: the next run's save is skipped, and its replay lost, without another box
+            # (a save that failed for another reason would say so every time).
             play_to_the_name_dialog(s)
             s.answer_name_dialog("Lost again")
             time.sleep(1.5)  # long enough for a box to show, were one coming

@@ -105,7 +105,8 @@ class WholeSessionTest(unittest.TestCase):
             s.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
                                      {"behavior": "allow", "downloadPath": downloads})
             wait_for("the replay", lambda: s.enabled("#drovik-replay"))
-            self.assertEqual(s.stored_keys("replays/"), [REPLAY_KEY])
+            # Beside it, the list that names the table's replays.
+            self.assertEqual(s.stored_keys("replays/"), [REPLAY_KEY, "replays/table-replays"])
             s.click("#drovik-replay")
             replay = pathlib.Path(downloads, REPLAY_KEY.split("/")[1])
             wait_for("the replay's download", lambda: replay.is_file() and replay.stat().st_size > 0)
@@ -155,7 +156,8 @@ class WholeSessionTest(unittest.TestCase):
             self.assertEqual([enabled for _, enabled in s.menu()], [False] * 4)
             self.assertEqual([row["score"] for row in read_with_tool(s.stored_bytes())][:2],
                              [table[0]["score"], 2])
-            self.assertEqual(s.stored_keys("replays/"), [])
+            # The replay gave way; the list of the table's replays, a few bytes, is left.
+            self.assertEqual(s.stored_keys("replays/"), ["replays/table-replays"])
             s.click("#drovik-again")
             wait_for("a new start", lambda: not s.shown("drovik-ended") and s.menu()[0][1])
 

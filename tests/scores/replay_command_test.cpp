@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "game/recorded_game.h"
+#include "platform/exit_status.h"
 #include "replay/replay_file.h"
 #include "support/fake_platform.h"
 #include "support/game_fixture.h"
@@ -59,20 +60,22 @@ TEST(ReplayCommandTest, ProvesTheRecordedRunAndRefusesAlteredOnes) {
 
   struct Case {
     std::vector<std::string> args;
-    int exit;
+    ExitStatus exit;
     std::string says;
   };
   const std::string good = write("good.drovik-replay", bytes);
   for (const Case& c : std::vector<Case>{
-           {{good}, 0, "proved: this input gives this score"},
-           {{good, "--json"}, 0, "\"proved\": true"},
-           {{write("boast.drovik-replay", EncodeReplay(boasted))}, 3, "NOT proved"},
-           {{write("cut.drovik-replay", bytes.substr(0, bytes.size() / 2))}, 2, "damaged"},
-           {{write("text.drovik-replay", "hello")}, 2, "not a Drovik replay"},
-           {{dir.path() + "/none.drovik-replay"}, 66, "no such file"},
-           {{dir.path()}, 74, "cannot be read"},
-           {{}, 64, "needs the FILE"},
-           {{good, good}, 64, "one FILE"},
+           {{good}, kExitOk, "proved: this input gives this score"},
+           {{good, "--json"}, kExitOk, "\"proved\": true"},
+           {{write("boast.drovik-replay", EncodeReplay(boasted))}, kExitMismatch, "NOT proved"},
+           {{write("cut.drovik-replay", bytes.substr(0, bytes.size() / 2))},
+            kExitDamaged,
+            "damaged"},
+           {{write("text.drovik-replay", "hello")}, kExitDamaged, "not a Drovik replay"},
+           {{dir.path() + "/none.drovik-replay"}, kExitNoInput, "no such file"},
+           {{dir.path()}, kExitUnreadable, "cannot be read"},
+           {{}, kExitUsage, "needs the FILE"},
+           {{good, good}, kExitUsage, "one FILE"},
        }) {
     const Outcome o = Replay(c.args);
     EXPECT_EQ(o.exit, c.exit) << o.out << o.err;

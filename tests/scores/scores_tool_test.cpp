@@ -116,56 +116,61 @@ TEST_F(ScoresToolTest, EachInvocationPrintsItsListOrItsErrorAndExitsWithItsStatu
     const char* what;
     std::vector<std::string> args;
     Environment env;
-    int status;
+    ExitStatus status;
     std::string out;
     std::string errHas;  // empty: nothing on stderr
   } cases[] = {
-      {"full table", {"--file", fullPath}, {}, 0, ListText(kFull), ""},
-      {"--file=PATH", {"--file=" + fullPath}, {}, 0, ListText(kFull), ""},
-      {"empty table", {"--file", emptyPath}, {}, 0, cleared, ""},
-      {"line cut short", {"--file", cutPath}, {}, 2, "", kDamageMessage},
-      {"far too large", {"--file", hugePath}, {}, 2, "", kDamageMessage},
-      {"score edited", {"--file", editedPath}, {}, 3, "", kMismatchMessage},
+      {"full table", {"--file", fullPath}, {}, kExitOk, ListText(kFull), ""},
+      {"--file=PATH", {"--file=" + fullPath}, {}, kExitOk, ListText(kFull), ""},
+      {"empty table", {"--file", emptyPath}, {}, kExitOk, cleared, ""},
+      {"line cut short", {"--file", cutPath}, {}, kExitDamaged, "", kDamageMessage},
+      {"far too large", {"--file", hugePath}, {}, kExitDamaged, "", kDamageMessage},
+      {"score edited", {"--file", editedPath}, {}, kExitMismatch, "", kMismatchMessage},
       {"a folder, not a file",
        {"--file", dir_.string()},
        {},
-       74,
+       kExitUnreadable,
        "",
        dir_.string() + unreadable + "it is a folder)"},
       {"a FIFO",
        {"--file", fifoPath},
        {},
-       74,
+       kExitUnreadable,
        "",
        fifoPath + unreadable + "it is not a regular file)"},
       {"a path too long",
        {"--file", longPath},
        {},
-       74,
+       kExitUnreadable,
        "",
        unreadable + std::strerror(ENAMETOOLONG) + ")"},
-      {"no file there", {"--file", missingPath}, {}, 66, "", missingPath + ": no such score file"},
+      {"no file there",
+       {"--file", missingPath},
+       {},
+       kExitNoInput,
+       "",
+       missingPath + ": no such score file"},
       {"no file in a folder that is a file",
        {"--file", fullPath + "/drovik21.ini"},
        {},
-       66,
+       kExitNoInput,
        "",
        "no such score file"},
-      {"the player's file", {}, xdg, 0, ListText(kFull), ""},
-      {"relative XDG_DATA_HOME is ignored", {}, relativeXdg, 0, cleared, homeFile},
-      {"no home at all", {}, {}, 0, cleared, "HOME"},
-      {"score 1 is below any final score", {"code", "1"}, {}, 64, "", usage},
-      {"score beyond 16 bits", {"code", "32768"}, {}, 64, "", usage},
-      {"negative score", {"code", "-5"}, {}, 64, "", usage},
-      {"score with a letter", {"code", "12x"}, {}, 64, "", usage},
-      {"code without a score", {"code"}, {}, 64, "", usage},
-      {"code with two scores", {"code", "100", "200"}, {}, 64, "", usage},
-      {"verify without a code", {"verify", "100"}, {}, 64, "", usage},
-      {"verify with a bad score", {"verify", "0", MakeScoreCode(2)}, {}, 64, "", usage},
-      {"unknown option", {"--bogus"}, {}, 64, "", usage},
-      {"unknown command", {"list"}, {}, 64, "", usage},
-      {"--file without a path", {"--file"}, {}, 64, "", usage},
-      {"--json with code", {"code", "100", "--json"}, {}, 64, "", usage},
+      {"the player's file", {}, xdg, kExitOk, ListText(kFull), ""},
+      {"relative XDG_DATA_HOME is ignored", {}, relativeXdg, kExitOk, cleared, homeFile},
+      {"no home at all", {}, {}, kExitOk, cleared, "HOME"},
+      {"score 1 is below any final score", {"code", "1"}, {}, kExitUsage, "", usage},
+      {"score beyond 16 bits", {"code", "32768"}, {}, kExitUsage, "", usage},
+      {"negative score", {"code", "-5"}, {}, kExitUsage, "", usage},
+      {"score with a letter", {"code", "12x"}, {}, kExitUsage, "", usage},
+      {"code without a score", {"code"}, {}, kExitUsage, "", usage},
+      {"code with two scores", {"code", "100", "200"}, {}, kExitUsage, "", usage},
+      {"verify without a code", {"verify", "100"}, {}, kExitUsage, "", usage},
+      {"verify with a bad score", {"verify", "0", MakeScoreCode(2)}, {}, kExitUsage, "", usage},
+      {"unknown option", {"--bogus"}, {}, kExitUsage, "", usage},
+      {"unknown command", {"list"}, {}, kExitUsage, "", usage},
+      {"--file without a path", {"--file"}, {}, kExitUsage, "", usage},
+      {"--json with code", {"code", "100", "--json"}, {}, kExitUsage, "", usage},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -183,7 +188,7 @@ TEST_F(ScoresToolTest, EachInvocationPrintsItsListOrItsErrorAndExitsWithItsStatu
 
 TEST_F(ScoresToolTest, HelpNamesEveryOptionAndCommand) {
   const Result r = Invoke({"--help"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, kExitOk);
   EXPECT_EQ(r.err, "");
   for (const char* word : {"--file PATH", "--json", "code SCORE", "verify SCORE CODE", "--help"})
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
@@ -194,12 +199,12 @@ TEST(ScoreCodeCheckTest, EveryFinalScoresPrintedCodeVerifies) {
     const std::string s = std::to_string(score);
     const Result code = Invoke({"code", s});
     const std::string expected = MakeScoreCode(static_cast<int16_t>(score));
-    if (code.status != 0 || code.out != expected + "\n") {
+    if (code.status != kExitOk || code.out != expected + "\n") {
       ADD_FAILURE() << "code " << s << " printed '" << code.out << "', status " << code.status;
       break;
     }
     const Result verify = Invoke({"verify", s, expected});
-    if (verify.status != 0 || verify.out.find("matches") == std::string::npos) {
+    if (verify.status != kExitOk || verify.out.find("matches") == std::string::npos) {
       ADD_FAILURE() << "verify " << s << " '" << expected << "': " << verify.out;
       break;
     }
@@ -247,7 +252,7 @@ TEST(ScoreCodeCheckTest, CodeIsAcceptedAsPlayersPassItOn) {
   for (const auto& c : cases) {
     const Result r = Invoke({"verify", "4321", c.given});
     EXPECT_EQ(r.out, c.out) << c.given;
-    EXPECT_EQ(r.status, std::string(c.out) == matches ? 0 : 1) << c.given;
+    EXPECT_EQ(r.status, std::string(c.out) == matches ? kExitOk : kExitNoMatch) << c.given;
   }
 }
 
@@ -277,7 +282,7 @@ TEST(ScoreCodeCheckTest, AMismatchNamesTheScoreWhoseCodeItIs) {
   };
   for (const auto& c : cases) {
     const Result r = Invoke({"verify", c.score, c.given});
-    EXPECT_EQ(r.status, 1) << c.given;
+    EXPECT_EQ(r.status, kExitNoMatch) << c.given;
     EXPECT_EQ(r.out, c.out) << c.given;
   }
 }
@@ -308,7 +313,7 @@ TEST(ScoreCodeCheckTest, AnyOneSymbolChangedOrMissingIsRejected) {
     }
     for (const std::string& given : wrong) {
       const Result r = Invoke({"verify", s, given});
-      EXPECT_EQ(r.status, 1) << score << " '" << given << "'";
+      EXPECT_EQ(r.status, kExitNoMatch) << score << " '" << given << "'";
       EXPECT_NE(r.out.find("does not match"), std::string::npos);
     }
   }
@@ -370,7 +375,7 @@ TEST_F(ScoresToolTest, JsonHoldsEveryEntryAndANameCannotBreakIt) {
   const std::string path = Write("odd.ini", bytes);
 
   const Result json = Invoke({"--json", "--file", path});
-  EXPECT_EQ(json.status, 0);
+  EXPECT_EQ(json.status, kExitOk);
   EXPECT_EQ(json.err, "");
   std::string expected = "[\n";
   expected += "  {\"rank\": 1, \"score\": 7501, \"stamp\": \"2026/01/02 03:04:05\", \"name\": ";
@@ -387,7 +392,7 @@ TEST_F(ScoresToolTest, JsonHoldsEveryEntryAndANameCannotBreakIt) {
   EXPECT_EQ(json.out, expected + "]\n");
 
   const Result list = Invoke({"--file", path});
-  EXPECT_EQ(list.status, 0);
+  EXPECT_EQ(list.status, kExitOk);
   EXPECT_EQ(list.out.find_first_of("\x01\x1b"), std::string::npos);
   EXPECT_EQ(list.out.find("\u202E"), std::string::npos);
   EXPECT_NE(list.out.find("\xEF\xBF\xBD[J"), std::string::npos) << list.out;

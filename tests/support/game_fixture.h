@@ -10,6 +10,7 @@
 
 #include "game/game.h"
 #include "support/fake_platform.h"
+#include "support/game_access.h"
 
 namespace drovik::test {
 
@@ -50,9 +51,9 @@ class GameTest : public ::testing::Test {
 
   FakePlatform platform;
   Game game{platform.platform()};
-  Canvas& canvas = game.canvas();
-  RunState& run = game.run();
-  HighScoreTable& table = game.table();
+  Canvas& canvas = GameAccess::canvas(game);
+  RunState& run = GameAccess::run(game);
+  HighScoreTable& table = GameAccess::table(game);
 };
 
 }  // namespace drovik::test

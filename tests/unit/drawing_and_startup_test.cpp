@@ -166,7 +166,7 @@ TEST_F(WindowTest, FirstPaintLoadsTheScoreFileOnlyWhenItExists) {
   FakePlatform p;
   p.files[ScoreFile()] = "not a score line\r\n";
   Game f(p.platform());
-  f.table().at(1).score = 99;
+  GameAccess::table(f).at(1).score = 99;
   f.Paint();
   EXPECT_EQ(p.Count("ReadFile(" + ScoreFile() + ")"), 1);
   ASSERT_EQ(p.boxes.size(), 1u);
@@ -194,19 +194,19 @@ TEST_F(WindowTest, PaletteGivesTheBrightHalf) {
 }
 
 TEST_F(WindowTest, RandomUnitStaysInItsRangeAndFollowsItsSeed) {
-  game.random().Seed(7);
-  double first = game.random().Next();
+  GameAccess::random(game).Seed(7);
+  double first = GameAccess::random(game).Next();
   double lowest = 1, highest = 0;
   for (int i = 0; i < 100000; ++i) {
-    const double r = game.random().Next();
+    const double r = GameAccess::random(game).Next();
     lowest = std::min(lowest, r);
     highest = std::max(highest, r);
   }
   EXPECT_GE(lowest, 0.0);
   EXPECT_LT(highest, 1.0);
   EXPECT_GT(highest, 0.99);
-  game.random().Seed(7);
-  EXPECT_EQ(game.random().Next(), first);
+  GameAccess::random(game).Seed(7);
+  EXPECT_EQ(GameAccess::random(game).Next(), first);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The end of a run: the result screen, the name, the save, and the Escape key.
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "results/game_over.h"
@@ -29,8 +30,9 @@ class GameOverTest : public GameTest {
       ++i;
     }
   }
-  void GameOver() {
-    drovik::GameOver(platform.platform(), canvas, game.play(), table, game.scoreFile());
+  GameOverResult GameOver() {
+    return drovik::GameOver(platform.platform(), canvas, GameAccess::play(game), table,
+                            GameAccess::scoreFile(game));
   }
   // What the sequence did that a player sees or keeps, in order; persistent copies left out.
   std::vector<std::string> Sequence() const {
@@ -102,25 +104,26 @@ TEST_F(GameOverTest, WhatAnotherGameSavedMeanwhileIsKept) {
     p.Attach(&g);
     g.Load();
     g.Paint();  // no file yet: an empty table
-    g.table() = MakeTable(
+    GameAccess::table(g) = MakeTable(
         {{900, "x", "X"}, {800, "x", "X"}, {700, "x", "X"}, {600, "x", "X"}, {500, "x", "X"}});
     if (c.score == 0)
-      g.table() = MakeTable({{9000, "x", "X"},
-                             {9000, "x", "X"},
-                             {9000, "x", "X"},
-                             {9000, "x", "X"},
-                             {9000, "x", "X"}});
+      GameAccess::table(g) = MakeTable({{9000, "x", "X"},
+                                        {9000, "x", "X"},
+                                        {9000, "x", "X"},
+                                        {9000, "x", "X"},
+                                        {9000, "x", "X"}});
     const std::string path = *p.dataFolder + "/drovik21.ini";
     p.beforeUpdate = [&](FakePlatform& fake) {
       fake.files[path] = ScoreFileBytes(MakeTable(c.theirs));
     };
     p.inputAnswers = {"Kai"};
-    g.run().score = c.score;
-    drovik::GameOver(p.platform(), g.canvas(), g.play(), g.table(), g.scoreFile());
+    GameAccess::run(g).score = c.score;
+    drovik::GameOver(p.platform(), GameAccess::canvas(g), GameAccess::play(g), GameAccess::table(g),
+                     GameAccess::scoreFile(g));
     HighScoreTable saved;
     ASSERT_EQ(ParseScoreFile(p.files.at(path), saved), LoadOutcome::Ok);
     EXPECT_EQ(saved, MakeTable(c.expected));
-    EXPECT_EQ(g.table(), saved);
+    EXPECT_EQ(GameAccess::table(g), saved);
     EXPECT_TRUE(p.boxes.empty());
   }
 }
@@ -137,6 +140,41 @@ TEST_F(GameOverTest, AnUnrankedScoreGetsNoRankLineNoDialogButIsStillSaved) {
                                              "UpdateAtomically(" + ScoreFile() + ")"};
   EXPECT_EQ(Sequence(), expected);
   EXPECT_FALSE(SavedBytes().empty());
+}
+
+// What the sequence did comes back as values: nobody has to look for the run in the table.
+TEST_F(GameOverTest, TheResultTellsTheScoreTheRankTheEntryAndTheSave) {
+  struct Case {
+    const char* what;
+    int16_t score;
+    const char* answer;
+    const char* writeFailure;
+    uint8_t rank;
+    std::optional<HighScoreEntry> entry;
+  };
+  const Case cases[] = {
+      {"ranked and saved", 698, "Kai", "", 4, HighScoreEntry{700, platform.now, "Kai"}},
+      {"ranked, no name", 698, "", "", 4, HighScoreEntry{700, platform.now, "Unknown"}},
+      {"not ranked", 40, "", "", 0, std::nullopt},
+      {"ranked, not saved", 698, "Kai", "disk full", 4, HighScoreEntry{700, platform.now, "Kai"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FillTable({900, 700, 700, 300, 100});
+    run.score = c.score;
+    platform.inputAnswers = {c.answer};
+    platform.writeFailure = c.writeFailure;
+    const GameOverResult result = GameOver();
+    EXPECT_EQ(result.finalScore, c.score + 2);
+    EXPECT_EQ(result.scoreCode, MakeScoreCode(static_cast<int16_t>(c.score + 2)));
+    EXPECT_EQ(result.rank, c.rank);
+    EXPECT_EQ(result.entry, c.entry);
+    if (c.entry) {
+      EXPECT_EQ(table.at(c.rank), *c.entry);
+    }
+    EXPECT_EQ(result.saved, std::string(c.writeFailure).empty());
+    EXPECT_EQ(result.whyNotSaved, c.writeFailure);
+  }
 }
 
 TEST_F(GameOverTest, TheBestScoreIsReadAfterTheInsertion) {

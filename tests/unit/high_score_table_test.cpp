@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "scoring/high_score_table.h"
-#include "support/fake_platform.h"
 #include "support/table_rows.h"
 
 namespace drovik::test {
@@ -21,8 +20,8 @@ void ExpectTable(const HighScoreTable& table, const Entries& expected) {
   }
 }
 
-// Ties rank below the older entries; the name at the new place is left for the caller.
-TEST(InsertScoreTest, PlacesTheScoreBelowEveryEntryItDoesNotBeat) {
+// Ties rank below the older entries; the entry arrives whole, so no old name lingers at its place.
+TEST(InsertTest, PlacesTheEntryBelowEveryEntryItDoesNotBeat) {
   const Entries full = {
       {900, "s1", "a"}, {700, "s2", "b"}, {700, "s3", "c"}, {300, "s4", "d"}, {0, "", ""}};
   const Entries outOfOrder = {
@@ -40,36 +39,40 @@ TEST(InsertScoreTest, PlacesTheScoreBelowEveryEntryItDoesNotBeat) {
        full,
        700,
        4,
-       {{900, "s1", "a"}, {700, "s2", "b"}, {700, "s3", "c"}, {700, now, "d"}, {300, "s4", "d"}}},
+       {{900, "s1", "a"}, {700, "s2", "b"}, {700, "s3", "c"}, {700, now, "new"}, {300, "s4", "d"}}},
       {"rank 1 pushes entry 5 out",
        full,
        1000,
        1,
-       {{1000, now, "a"}, {900, "s1", "a"}, {700, "s2", "b"}, {700, "s3", "c"}, {300, "s4", "d"}}},
-      {"rank 5 keeps the old name",
+       {{1000, now, "new"},
+        {900, "s1", "a"},
+        {700, "s2", "b"},
+        {700, "s3", "c"},
+        {300, "s4", "d"}}},
+      {"rank 5 replaces the whole entry",
        outOfOrder,
        11,
        5,
-       {{100, "s1", "a"}, {500, "s2", "b"}, {50, "s3", "c"}, {400, "s4", "d"}, {11, now, "e"}}},
+       {{100, "s1", "a"}, {500, "s2", "b"}, {50, "s3", "c"}, {400, "s4", "d"}, {11, now, "new"}}},
       {"an out-of-order table is not sorted",
        outOfOrder,
        200,
        1,
-       {{200, now, "a"}, {100, "s1", "a"}, {500, "s2", "b"}, {50, "s3", "c"}, {400, "s4", "d"}}},
+       {{200, now, "new"}, {100, "s1", "a"}, {500, "s2", "b"}, {50, "s3", "c"}, {400, "s4", "d"}}},
       {"a score that beats entry 3 only",
        outOfOrder,
        60,
        3,
-       {{100, "s1", "a"}, {500, "s2", "b"}, {60, now, "c"}, {50, "s3", "c"}, {400, "s4", "d"}}},
+       {{100, "s1", "a"}, {500, "s2", "b"}, {60, now, "new"}, {50, "s3", "c"}, {400, "s4", "d"}}},
       {"equal to entry 5 changes nothing", outOfOrder, 10, 0, outOfOrder},
       {"below entry 5 changes nothing", outOfOrder, 2, 0, outOfOrder},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    FakePlatform platform;
-    platform.now = now;
     HighScoreTable table = MakeTable(c.before);
-    EXPECT_EQ(table.InsertScore(c.score, platform), c.rank);
+    EXPECT_EQ(table.RankFor(c.score), c.rank);
+    ExpectTable(table, c.before);
+    EXPECT_EQ(table.Insert({c.score, now, "new"}), c.rank);
     ExpectTable(table, c.after);
   }
 }

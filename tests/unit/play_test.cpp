@@ -125,7 +125,7 @@ TEST_F(PlayTest, HideAndShowLoopsFollowTheDisplayCount) {
   // Outside a run one call takes the count from 0 to 1.
   platform.displayCount = 0;
   platform.log.clear();
-  game.play().EndRun();
+  GameAccess::play(game).EndRun();
   EXPECT_EQ(platform.Count("ShowCursor(1)"), 1);
 }
 
@@ -372,7 +372,7 @@ TEST_F(PlayTest, ObstaclesAreWhiteDiscsWithALightBlueRimWhereTheNextRandomPairsP
     const std::vector<Centre> centres = centresAfter(seed);
     Play([&](int n) {
       if (n == 1) {
-        game.random().Seed(seed);
+        GameAccess::random(game).Seed(seed);
         run.obstacleRadius = radius;
         run.markX = 225;
         run.markY = 250;
@@ -400,7 +400,7 @@ TEST_F(PlayTest, MarksTakeEachOfTheSevenColoursFromLightBlueToWhiteAlike) {
   constexpr int kMarks = 1400;
   std::map<Colour, int> rims;
   for (int i = 0; i < kMarks; ++i) {
-    game.play().DrawMark(100, 100);
+    GameAccess::play(game).DrawMark(100, 100);
     ++rims[platform.VisibleSurface().At(102, 103)];
   }
   std::vector<Colour> seen;

@@ -139,6 +139,31 @@ TEST_F(PosixStoreTest, AFileThatCannotBeReadIsReportedAndNeverReplaced) {
   EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
+// A FIFO where the lock file belongs: the save gives up at once with the reason, instead of
+// waiting for a writer that never comes (the game would hang at game over for good), and the
+// score file is left as it was. In a child, so that a save that waits fails the test rather than
+// holding it.
+TEST_F(PosixStoreTest, ALockFileThatIsNoRegularFileIsRefusedWithoutWaiting) {
+  Spit(Path(), "old");
+  const std::string lock = Path() + ".lock";
+  ASSERT_EQ(::mkfifo(lock.c_str(), 0644), 0);
+  const int status = InChild([&] {
+    ::alarm(10);
+    bool asked = false;
+    const std::string why = files.UpdateAtomically(Path(), 100, [&](const FileReadResult&) {
+      asked = true;
+      return std::optional<std::string>("new");
+    });
+    const bool told = why == "cannot lock " + lock + ": it is not a regular file";
+    ::_exit(told && !asked ? 0 : 1);
+  });
+  EXPECT_EQ(status, 0) << "1: another answer; 142: the save waited on the FIFO";
+  EXPECT_EQ(Slurp(Path()), "old");
+  struct stat info {};
+  ASSERT_EQ(::lstat(lock.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
 TEST_F(PosixStoreTest, SavingThroughALinkKeepsTheLinkAndEveryFileKeepsItsMode) {
   fs::create_directory(dir.path() + "/real");
   const std::string target = dir.path() + "/real/scores.ini";

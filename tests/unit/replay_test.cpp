@@ -13,6 +13,7 @@
 
 #include "game/game_state.h"
 #include "game/recorded_game.h"
+#include "game/replay_keeper.h"
 #include "game/replay_run.h"
 #include "replay/range_decoder.h"
 #include "replay/range_encoder.h"
@@ -53,7 +54,8 @@ class ReplayTest : public ::testing::Test {
   std::vector<std::string> ReplayPaths() const {
     std::vector<std::string> paths;
     for (const auto& [path, bytes] : fake.files)
-      if (path.rfind("/data/replays/", 0) == 0) paths.push_back(path);
+      if (path.rfind("/data/replays/", 0) == 0 && ReplayNumber(path.substr(14)))
+        paths.push_back(path);
     return paths;
   }
   ReplayFile Decoded(const std::string& path) const {
@@ -85,7 +87,7 @@ TEST_F(ReplayTest, EachRunOfASessionReplaysToItsScoreAndItsLastPixels) {
   EXPECT_GT(first.finalScore, 20);  // a real run, not one hit at once
   EXPECT_EQ(first.name, "Tester");
   EXPECT_EQ(first.stamp, fake.now);
-  EXPECT_EQ(first.gameVersion, kGameVersion);
+  EXPECT_EQ(first.gameVersion, "2.00");  // what every build of these rules must write
   ExpectReplaysAsRecorded(first);
 
   // The second run starts mid-sequence, from a filled table and the mark where the first left it.
@@ -117,6 +119,15 @@ TEST_F(ReplayTest, EscapeDuringARunKeepsItsReplayAndAFrameCloseDoesNot) {
                 other.files.begin(), other.files.end(),
                 [](const auto& file) { return file.first.find("replays") != std::string::npos; }),
             0);
+}
+
+// Escape while idle runs a game over but ends no run the Start command began: nothing to keep.
+TEST_F(ReplayTest, AnEscapeWhileIdleKeepsNoReplay) {
+  PlayOneRun();
+  fake.Post(KeyPressed{27, 0});
+  EXPECT_THROW(fake.PumpEvents(), ProgramEnd);
+  EXPECT_EQ(ReplayPaths().size(), 1u);
+  EXPECT_EQ(recorded.game().lastRun()->finalScore + 2, recorded.game().run().score);
 }
 
 // Bytes of a recording changed in turn, all of its head and then evenly over its streams: the
@@ -293,38 +304,108 @@ TEST(RangeCoderTest, GivesBackEveryByteAndRefusesACutOrLengthenedStream) {
   EXPECT_LT(RangeEncoder::Encode(mixed).size(), mixed.size() / 2);
 }
 
-// The folder after a new replay: the ten newest and the replays of the table's runs.
-TEST(ReplayFolderTest, KeepsTheNewestTenAndTheTablesRuns) {
-  FakePlatform fake;
-  const auto replayWith = [](int32_t score) {
-    ReplayFile r;
-    r.finalScore = score;
-    r.stamp = "S" + std::to_string(score);
-    r.name = "N";
-    r.input.geometries = {WindowGeometry{}};
-    return r;
-  };
-  for (int i = 1; i <= 12; ++i)
-    fake.files["/data/replays/run-" + std::string(i < 10 ? "00000" : "0000") + std::to_string(i) +
-               ".drovik-replay"] = EncodeReplay(replayWith(i * 10));
-  fake.files["/data/replays/notes.txt"] = "kept";
-  fake.files["/data/replays/run-000001.drovik-replay.lock"] = "";
-  fake.files["/data/replays/run-000002.drovik-replay.lock"] = "";
-  const std::vector<TableRun> table = {{20, "S20", "N"}, {999, "S999", "N"}};
-  EXPECT_EQ(KeepReplay(fake, replayWith(130), table), "");
+std::string Numbered(int n) {
+  return "/data/replays/" + ReplayName(static_cast<uint64_t>(n));
+}
 
-  std::vector<std::string> left = fake.ListFolder("/data/replays");
-  std::sort(left.begin(), left.end());
-  std::vector<std::string> expected = {"notes.txt", "run-000002.drovik-replay",
-                                       "run-000002.drovik-replay.lock"};
-  for (int i = 4; i <= 13; ++i)
-    expected.push_back("run-0000" + std::string(i < 10 ? "0" : "") + std::to_string(i) +
-                       ".drovik-replay");
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(left, expected);
-  EXPECT_EQ(
-      DecodeReplay(fake.files.at("/data/replays/run-000013.drovik-replay")).replay->finalScore,
-      130);
+// The folder after a new replay: the ten newest and those the list names for the table's runs,
+// found without reading any replay (the old ones here are not even replays), a few at a time.
+TEST(ReplayFolderTest, KeepsTheNewestTenAndTheTablesRunsWithoutReadingThem) {
+  const HighScoreEntry twenty{20, "S20", "N"}, ours{130, "S130", "Me"}, gone{15, "S15", "Old"};
+  const std::string listPath = std::string("/data/replays/") + kTableReplaysName;
+  struct Case {
+    const char* what;
+    int oldReplays;                   // run-000001 to this many stand in the folder
+    std::optional<std::string> list;  // the list of the table's replays before; nothing: missing
+    std::vector<HighScoreEntry> table;
+    std::optional<HighScoreEntry> entry;  // this run's entry, when it ranked
+    std::vector<int> removed;
+    std::vector<TableReplay> listAfter;
+    int erased = 0;  // this one of them was removed by someone else since the list was written
+  };
+  const Case cases[] = {
+      {"the table's replay stays among the old ones",
+       12,
+       TableReplaysText({{twenty, ReplayName(2)}}),
+       {twenty},
+       std::nullopt,
+       {1, 3},
+       {{twenty, ReplayName(2)}}},
+      {"this run enters the table and its replay is named",
+       12,
+       TableReplaysText({{twenty, ReplayName(2)}}),
+       {ours, twenty},
+       ours,
+       {1, 3},
+       {{ours, ReplayName(13)}, {twenty, ReplayName(2)}}},
+      {"a run that left the table is no longer named",
+       12,
+       TableReplaysText({{gone, ReplayName(2)}}),
+       {twenty},
+       std::nullopt,
+       {1, 2, 3},
+       {}},
+      {"a full folder loses only a few a run",
+       40,
+       TableReplaysText({}),
+       {},
+       std::nullopt,
+       {1, 2, 3, 4},
+       {}},
+      {"a named replay removed meanwhile is named no more",
+       12,
+       TableReplaysText({{twenty, ReplayName(2)}}),
+       {twenty},
+       std::nullopt,
+       {1, 3},
+       {},
+       2},
+      {"a named replay newer than the listing is another game's",
+       12,
+       TableReplaysText({{twenty, ReplayName(20)}}),
+       {twenty},
+       std::nullopt,
+       {1, 2, 3},
+       {{twenty, ReplayName(20)}}},
+      {"a missing list removes nothing",
+       12,
+       std::nullopt,
+       {ours},
+       ours,
+       {},
+       {{ours, ReplayName(13)}}},
+      {"a damaged list removes nothing",
+       12,
+       "drovik table replays 1\nrun-000002.drovik-replay\t20\n",
+       {twenty},
+       std::nullopt,
+       {},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePlatform fake;
+    for (int i = 1; i <= c.oldReplays; ++i)
+      if (i != c.erased) fake.files[Numbered(i)] = "not a replay";
+    fake.files["/data/replays/notes.txt"] = "kept";
+    if (c.list) fake.files[listPath] = *c.list;
+    HighScoreTable table;
+    for (const HighScoreEntry& e : c.table) table.Insert(e);
+    ReplayFile replay;
+    replay.finalScore = 130;
+    replay.input.geometries = {WindowGeometry{}};
+
+    EXPECT_EQ(KeepReplay(fake, replay, table, c.entry), "");
+
+    for (int i = 1; i <= c.oldReplays; ++i)
+      EXPECT_EQ(fake.files.count(Numbered(i)),
+                i == c.erased || std::count(c.removed.begin(), c.removed.end(), i) ? 0u : 1u)
+          << i;
+    EXPECT_EQ(fake.files.count("/data/replays/notes.txt"), 1u);
+    EXPECT_EQ(DecodeReplay(fake.files.at(Numbered(c.oldReplays + 1))).replay->finalScore, 130);
+    EXPECT_EQ(fake.Count("ReadFile"), 0);
+    EXPECT_EQ(ParseTableReplays(fake.files.at(listPath)), c.listAfter);
+  }
 
   for (const auto& [name, number] : std::vector<std::pair<std::string, std::optional<uint64_t>>>{
            {"run-000042.drovik-replay", 42},
@@ -334,6 +415,69 @@ TEST(ReplayFolderTest, KeepsTheNewestTenAndTheTablesRuns) {
            {"run-000042.drovik-replay.tmp", std::nullopt},
            {"xrun-1.drovik-replay", std::nullopt}})
     EXPECT_EQ(ReplayNumber(name), number) << name;
+}
+
+// The list is what a later game knows of the table's replays: a run ranked in one session keeps
+// its replay through the next session's runs.
+TEST_F(ReplayTest, TheTablesReplaySurvivesARestartAndElevenMoreRuns) {
+  PlayOneRun();
+  const std::string ranked = ReplayPaths()[0];
+  FakePlatform later;
+  later.files = fake.files;
+  later.tickStepPerRead = 9;
+  RecordedGame again{later.platform()};
+  again.game().Load();
+  later.Post(Painted{});
+  later.PumpEvents();
+  // Every later run scores too little for the table, filled with better scores than it can reach.
+  later.onPump = [](FakePlatform& p, int n) {
+    if (n == 3) p.Post(PointerMoved{1, 0, 40, 250});
+  };
+  for (int run = 0; run < 11; ++run) {
+    later.Post(MenuChosen{MenuCommand::Start});
+    later.PumpEvents();
+  }
+  // Later runs rank below it; it is still in the table, and so is its replay.
+  const HighScoreTable& table = again.game().table();
+  bool testerRanked = false;
+  for (int rank = 1; rank <= 5; ++rank) testerRanked |= table.at(rank).name == "Tester";
+  ASSERT_TRUE(testerRanked);
+  ASSERT_EQ(later.files.count(ranked), 1u);
+  EXPECT_EQ(Decoded(ranked).name, "Tester");
+  // The list names, for every entry, the replay of that very run.
+  const auto list =
+      ParseTableReplays(later.files.at(std::string("/data/replays/") + kTableReplaysName));
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->size(), 5u);
+  for (const TableReplay& r : *list) {
+    const ReplayFile replay =
+        DecodeReplay(later.files.at("/data/replays/" + r.file)).replay.value();
+    EXPECT_EQ(HighScoreEntry({replay.finalScore, replay.stamp, replay.name}), r.entry) << r.file;
+  }
+  // Every other replay left is one of the ten newest.
+  std::vector<std::string> names;
+  for (const auto& [path, bytes] : later.files)
+    if (path.rfind("/data/replays/", 0) == 0 && ReplayNumber(path.substr(14)))
+      names.push_back(path.substr(14));
+  EXPECT_LT(names.size(), 12u);  // of the twelve written, a run that left the table went
+  for (size_t i = 0; i + kRecentReplaysKept < names.size(); ++i)
+    EXPECT_TRUE(std::any_of(list->begin(), list->end(), [&](const TableReplay& r) {
+      return r.file == names[i];
+    })) << names[i];
+  EXPECT_TRUE(again.replayProblem().empty()) << again.replayProblem();
+}
+
+// A replay that cannot be written is told to the player once, however many runs follow.
+TEST_F(ReplayTest, AReplayThatCannotBeKeptIsToldOnce) {
+  fake.writeFailure = "No space left on device";
+  PlayOneRun();
+  PlayOneRun();
+  EXPECT_EQ(recorded.replayProblem(), "No space left on device");
+  const auto told = std::count_if(fake.boxes.begin(), fake.boxes.end(), [](const ShownBox& b) {
+    return b.text == std::string(kReplayNotKeptMessage) + "\rNo space left on device";
+  });
+  EXPECT_EQ(told, 1);
+  EXPECT_TRUE(ReplayPaths().empty());
 }
 
 // Other games end their runs while this one lists the folder and writes: each takes the number
@@ -375,7 +519,7 @@ TEST(ReplayFolderTest, AGameEndingAtTheSameMomentNeverLosesItsReplay) {
     mine.input.geometries = {WindowGeometry{}};
     const std::map<std::string, std::string> before = fake.files;
 
-    const std::string why = KeepReplay(fake, mine, {});
+    const std::string why = WriteNewReplay(fake, "/data/replays", 3, EncodeReplay(mine)).why;
 
     int ours = 0;
     for (const auto& [name, bytes] : fake.files) {

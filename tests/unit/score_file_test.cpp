@@ -136,6 +136,37 @@ TEST(ScoreFileTest, EachKindOfBadFileIsToldApart) {
   }
 }
 
+// The check a load makes, and the browser's import too: a file past the limit is damage even when
+// its first line, all the parse reads, is good.
+TEST(ScoreFileTest, TheLoadCheckRefusesAFileOverTheLimitAndTellsEachRefusal) {
+  const std::string good = StoredLine(kFields, 2600) + "\r\n";
+  const std::string padded = good + std::string(kMaxScoreFileBytes - good.size(), ' ');
+  const struct {
+    const char* what;
+    std::string bytes;
+    LoadOutcome outcome;
+    const char* told;
+  } cases[] = {
+      {"a good file", good, LoadOutcome::Ok, kDamageMessage},
+      {"a good file of the limit", padded, LoadOutcome::Ok, kDamageMessage},
+      {"a good line in a file past the limit", padded + " ", LoadOutcome::Damaged, kDamageMessage},
+      {"a damaged file", "x", LoadOutcome::Damaged, kDamageMessage},
+      {"a score changed", StoredLine(With(kFields, 3, " 701"), 2600), LoadOutcome::Mismatch,
+       kMismatchMessage},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HighScoreTable table = kFieldsTable;
+    EXPECT_EQ(CheckScoreFile(c.bytes, table), c.outcome);
+    if (c.outcome == LoadOutcome::Ok) {
+      EXPECT_EQ(table, kFieldsTable);
+    } else {
+      ExpectCleared(table);
+      EXPECT_STREQ(RefusedMessage(c.outcome), c.told);
+    }
+  }
+}
+
 // The offset comes off the check value before it is rounded: with an odd offset, a half rounds to
 // the even neighbour of the difference, not of the value read.
 TEST(ScoreFileTest, TheCheckValueIsRoundedAfterItsOffsetIsTakenOff) {

@@ -271,6 +271,81 @@ TEST_F(Win32Test, TheLaneHoldsThePointerOnItsRowFromItsLeftEndToItsRightEnd) {
   EXPECT_EQ(recorder.seen, std::vector<std::string>{"move 1,5 depth 0"});
 }
 
+// Dragged onto a monitor of 200 %: the client area becomes twice the field in device pixels while
+// the game still measures the field in its own, hears the pointer in them, and keeps the pointer
+// held on the middle device row of the lane's game row; back at 100 % all is as it was.
+TEST_F(Win32Test, AChangeOfScaleZoomsAgainAndHoldsThePointerOnTheSameGamePixels) {
+  Recorder recorder;
+  recorder.window = &platform;
+  platform.ShowWindow();
+  ASSERT_EQ(platform.zoom(), 1);
+  const WindowGeometry before = platform.Geometry();
+  const Rect32 lane{before.clientLeft + 2, before.clientTop + 219, before.clientLeft + 449,
+                    before.clientTop + 219};
+  platform.ClipCursor(lane);
+
+  const auto changeTo = [&](int dpi) {
+    RECT outer{};
+    GetWindowRect(platform.window(), &outer);
+    // The suggested rectangle keeps the window's corner; Windows scales its size by the ratio.
+    RECT suggested{outer.left, outer.top, outer.left + (outer.right - outer.left) * dpi / 96,
+                   outer.top + (outer.bottom - outer.top) * dpi / 96};
+    SendMessageW(platform.window(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                 reinterpret_cast<LPARAM>(&suggested));
+  };
+  struct Case {
+    int dpi, k;
+  };
+  for (const Case& c : {Case{192, 2}, Case{96, 1}}) {
+    SCOPED_TRACE(testing::Message() << c.dpi << " dpi");
+    changeTo(c.dpi);
+    EXPECT_EQ(platform.zoom(), c.k);
+    RECT client{};
+    GetClientRect(platform.window(), &client);
+    EXPECT_EQ(client.right, kFieldWidth * c.k);
+    EXPECT_EQ(client.bottom, kFieldHeight * c.k);
+    POINT origin{0, 0};
+    ClientToScreen(platform.window(), &origin);
+    const WindowGeometry g = platform.Geometry();
+    EXPECT_EQ(g.clientWidth, kFieldWidth);
+    EXPECT_EQ(g.clientHeight, kFieldHeight);
+    EXPECT_EQ(g.clientLeft, origin.x / c.k);
+    EXPECT_EQ(g.clientTop, origin.y / c.k);
+    EXPECT_EQ(g.screenWidth, GetSystemMetrics(SM_CXSCREEN) / c.k);
+
+    // The real pointer, held on the same game pixels of the client area as before.
+    RECT clip{};
+    GetClipCursor(&clip);
+    EXPECT_EQ(clip.left, origin.x + 2 * c.k);
+    EXPECT_EQ(clip.right, origin.x + kFieldWidth * c.k);
+    EXPECT_EQ(clip.top, origin.y + 219 * c.k + c.k / 2);
+    EXPECT_EQ(clip.bottom, clip.top + 1);
+    SetCursorPos(origin.x + 100 * c.k + c.k - 1, 0);
+    POINT at{};
+    GetCursorPos(&at);
+    EXPECT_EQ((at.x - origin.x) / c.k, 100);
+    EXPECT_EQ((at.y - origin.y) / c.k, 219);
+
+    // Device positions in the client area reach the game divided by k, and held in the lane.
+    platform.PumpEvents();
+    platform.Attach(&recorder);
+    recorder.seen.clear();
+    PostMessageW(platform.window(), WM_MOUSEMOVE, 0,
+                 MAKELPARAM(10 * c.k + c.k - 1, 219 * c.k + c.k - 1));
+    PostMessageW(platform.window(), WM_MOUSEMOVE, 0, MAKELPARAM(kFieldWidth * c.k - 1, 3));
+    PostMessageW(platform.window(), WM_MOUSEMOVE, 0, MAKELPARAM(0, kFieldHeight * c.k - 1));
+    platform.PumpEvents();
+    EXPECT_EQ(recorder.seen,
+              (std::vector<std::string>{"move 10,219 depth 0", "move 449,219 depth 0",
+                                        "move 2,219 depth 0"}));
+  }
+  const WindowGeometry g = platform.Geometry();
+  platform.ClipCursor({0, 0, g.screenWidth, g.screenHeight});
+  RECT clip{};
+  GetClipCursor(&clip);
+  EXPECT_EQ(clip.right - clip.left, GetSystemMetrics(SM_CXVIRTUALSCREEN));
+}
+
 // Acts on the next dialog with this title from another thread, as a player would.
 class DialogAnswer {
  public:

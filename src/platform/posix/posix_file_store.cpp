@@ -12,14 +12,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 #include <utility>
 
 #include "platform/read_bounded.h"
+#include "platform/temporary_file_name.h"
 
 namespace drovik {
 
 namespace {
+
+// Beside every file the store updates stands its lock, named after it.
+constexpr const char* kLockSuffix = ".lock";
 
 std::string ErrnoText(int error) {
   return std::strerror(error);
@@ -97,16 +102,17 @@ FileReadResult PosixFileStore::ReadFile(const std::string& path, size_t maxBytes
   }
   int error = 0;
   FileReadResult result =
-      ReadBounded(maxBytes, [fd, &error](char* into, size_t size) -> std::optional<size_t> {
-        for (;;) {
-          const ssize_t n = ::read(fd, into, size);
-          if (n >= 0) return static_cast<size_t>(n);
-          if (errno != EINTR) {
-            error = errno;
-            return std::nullopt;
-          }
-        }
-      });
+      ReadBounded(maxBytes, static_cast<size_t>(info.st_size),
+                  [fd, &error](char* into, size_t size) -> std::optional<size_t> {
+                    for (;;) {
+                      const ssize_t n = ::read(fd, into, size);
+                      if (n >= 0) return static_cast<size_t>(n);
+                      if (errno != EINTR) {
+                        error = errno;
+                        return std::nullopt;
+                      }
+                    }
+                  });
   ::close(fd);
   if (result.status == FileReadResult::Status::Unreadable) result.why = ErrnoText(error);
   return result;
@@ -157,14 +163,14 @@ void RemoveLeftovers(const fs::path& folder, const std::string& name) {
   for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
     const std::string file = entry.path().filename().string();
     if (file.rfind(prefix, 0) != 0) continue;
-    const std::string rest = file.substr(prefix.size());
-    const size_t dot = rest.find('.');
-    if (dot == std::string::npos || dot == 0 || rest.size() - dot - 1 != 6) continue;
-    if (rest.find_first_not_of("0123456789") != dot) continue;
+    const std::optional<uint32_t> pid =
+        TemporaryFileWriter(std::string_view(file).substr(prefix.size()));
+    // Never 0 or a negative one, which kill() takes for a group of processes.
+    if (!pid || *pid == 0 || *pid > static_cast<uint32_t>(std::numeric_limits<pid_t>::max()))
+      continue;
     if (!entry.is_regular_file(ec) || entry.is_symlink(ec)) continue;
-    const long pid = std::strtol(rest.c_str(), nullptr, 10);
-    const bool writerGone =
-        pid == ::getpid() || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
+    const auto writer = static_cast<pid_t>(*pid);
+    const bool writerGone = writer == ::getpid() || (::kill(writer, 0) != 0 && errno == ESRCH);
     const auto written = entry.last_write_time(ec);
     const bool old = !ec && now - written > std::chrono::minutes(5);
     if (writerGone || old) fs::remove(entry.path(), ec);
@@ -191,10 +197,16 @@ std::string PosixFileStore::UpdateAtomically(const std::string& path, size_t max
 
   // Every game saving this file takes the same lock, beside it; it is never removed, so that two
   // games can never hold locks on two different files of the same name.
-  const std::string lockPath = target + ".lock";
-  // Read-only is enough for flock, and works on a lock file another user made.
-  const Descriptor lock(::open(lockPath.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644));
+  const std::string lockPath = target + kLockSuffix;
+  // Read-only is enough for flock, and works on a lock file another user made. Non-blocking, as
+  // the file itself is read: a FIFO put there would otherwise hold the game at its open for good.
+  const Descriptor lock(
+      ::open(lockPath.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644));
   if (lock.get() < 0) return "cannot lock " + lockPath + ": " + ErrnoText(errno);
+  struct stat lockInfo {};
+  if (::fstat(lock.get(), &lockInfo) != 0)
+    return "cannot lock " + lockPath + ": " + ErrnoText(errno);
+  if (!S_ISREG(lockInfo.st_mode)) return "cannot lock " + lockPath + ": it is not a regular file";
   while (::flock(lock.get(), LOCK_EX) != 0) {
     if (errno != EINTR) return "cannot lock " + lockPath + ": " + ErrnoText(errno);
   }
@@ -208,6 +220,7 @@ std::string PosixFileStore::UpdateAtomically(const std::string& path, size_t max
   const mode_t mode = ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)
                           ? existing.st_mode & 07777
                           : NewFileMode();
+  static_assert(kTemporaryTagLength == 6, "mkstemp makes six letters or digits");
   std::string temp = target + "." + std::to_string(::getpid()) + ".XXXXXX";
   Descriptor out(::mkstemp(temp.data()));
   if (out.get() < 0) return "cannot write in " + folder.string() + ": " + ErrnoText(errno);
@@ -243,7 +256,10 @@ std::vector<std::string> PosixFileStore::ListFolder(const std::string& folder) {
 }
 
 bool PosixFileStore::RemoveFile(const std::string& path) {
-  return ::unlink(path.c_str()) == 0;
+  if (::unlink(path.c_str()) != 0) return false;
+  // The lock is only ever held during an update of the file; with the file gone none is due.
+  ::unlink((path + kLockSuffix).c_str());
+  return true;
 }
 
 }  // namespace drovik

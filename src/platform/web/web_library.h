@@ -43,6 +43,6 @@ char* drovik_js_storage_write(const char* key, const char* bytes, int32_t length
 // Every key of the storage, UTF-8, each ended by a zero byte, in *data (malloc'd; nothing when the
 // storage cannot be read); gives their length.
 int32_t drovik_js_storage_keys(char** data);
-// 1 when the item is gone, 0 when the storage refused.
+// 1 when the item was removed, 0 when there was none or the storage refused.
 int32_t drovik_js_storage_remove(const char* key);
 }

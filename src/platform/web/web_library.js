@@ -530,8 +530,10 @@ mergeInto(LibraryManager.library, {
 
   drovik_js_storage_remove__deps: ['$Drovik'],
   drovik_js_storage_remove: function(key) {
+    var name = UTF8ToString(key);
     try {
-      localStorage.removeItem(UTF8ToString(key));
+      if (localStorage.getItem(name) === null) return 0;
+      localStorage.removeItem(name);
     } catch (e) {
       return 0;
     }

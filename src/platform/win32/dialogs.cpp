@@ -5,6 +5,8 @@
 #include <initializer_list>
 #include <vector>
 
+#include "platform/win32/dpi.h"
+
 namespace drovik::win32 {
 
 namespace {
@@ -173,9 +175,8 @@ std::wstring RunInputDialog(HWND owner, const std::wstring& prompt, const std::w
 void RunFixedPitchBox(HWND owner, const std::wstring& text, const std::wstring& title) {
   // MS Gothic sets a Japanese character in exactly two columns, the width the score list's
   // header assumes; without it the font mapper still picks a fixed-pitch face.
-  HDC screen = GetDC(nullptr);
-  const int height = -MulDiv(9, GetDeviceCaps(screen, LOGPIXELSY), 72);
-  ReleaseDC(nullptr, screen);
+  // 9 points on the owner's monitor, the scale Windows sets the box's own font in there.
+  const int height = -MulDiv(9, DpiOf(owner), 72);
   HFONT font = CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                            OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                            FIXED_PITCH | FF_MODERN, L"MS Gothic");

@@ -14,11 +14,15 @@
 #include <vector>
 
 #include "platform/read_bounded.h"
+#include "platform/temporary_file_name.h"
 #include "platform/win32/utf16.h"
 
 namespace drovik {
 
 namespace {
+
+// Beside every file the store updates stands its lock, named after it.
+constexpr const wchar_t* kLockSuffix = L".lock";
 
 using win32::ErrorText;
 using win32::Utf16ToUtf8;
@@ -31,7 +35,6 @@ constexpr size_t kMaxName = 255;
 // A temporary file untouched this long belongs to no save still running: 5 minutes, in the
 // 100-nanosecond steps of a FILETIME.
 constexpr ULONGLONG kLeftoverAge = 5ULL * 60 * 10'000'000;
-constexpr size_t kTagLength = 6;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 bool IsSeparator(wchar_t c) {
@@ -159,6 +162,12 @@ FileReadResult Unreadable(std::string why) {
   return {FileReadResult::Status::Unreadable, {}, std::move(why)};
 }
 
+// The size the system gives for a file, as far as it can be held.
+size_t Size(const BY_HANDLE_FILE_INFORMATION& info) {
+  const uint64_t size = (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  return static_cast<size_t>(std::min<uint64_t>(size, SIZE_MAX));
+}
+
 FileReadResult ReadAt(const std::wstring& path, size_t maxBytes) {
   const std::optional<std::wstring> api = ApiPath(path);
   if (!api) return Unreadable(TooLongText());
@@ -181,8 +190,8 @@ FileReadResult ReadAt(const std::wstring& path, size_t maxBytes) {
   if (!GetFileInformationByHandle(file.get(), &info)) return Unreadable(ErrorText(GetLastError()));
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return Unreadable("it is a folder");
   DWORD error = ERROR_SUCCESS;
-  FileReadResult result =
-      ReadBounded(maxBytes, [&file, &error](char* into, size_t size) -> std::optional<size_t> {
+  FileReadResult result = ReadBounded(
+      maxBytes, Size(info), [&file, &error](char* into, size_t size) -> std::optional<size_t> {
         DWORD read = 0;
         const auto want = static_cast<DWORD>(std::min<size_t>(size, 1u << 30));
         if (!::ReadFile(file.get(), into, want, &read, nullptr)) {
@@ -269,22 +278,7 @@ std::optional<DWORD> WriterOf(std::wstring_view file, std::wstring_view name) {
   if (file.size() <= name.size() || !SameName(file.substr(0, name.size()), name) ||
       file[name.size()] != L'.')
     return std::nullopt;
-  const std::wstring_view rest = file.substr(name.size() + 1);
-  const size_t dot = rest.find(L'.');
-  if (dot == std::wstring_view::npos || dot == 0 || dot > 10 || rest.size() - dot - 1 != kTagLength)
-    return std::nullopt;
-  uint64_t pid = 0;
-  for (wchar_t c : rest.substr(0, dot)) {
-    if (c < L'0' || c > L'9') return std::nullopt;
-    pid = pid * 10 + static_cast<uint64_t>(c - L'0');
-  }
-  for (wchar_t c : rest.substr(dot + 1)) {
-    const bool letterOrDigit =
-        (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
-    if (!letterOrDigit) return std::nullopt;
-  }
-  if (pid > MAXDWORD) return std::nullopt;
-  return static_cast<DWORD>(pid);
+  return TemporaryFileWriter(file.substr(name.size() + 1));
 }
 
 // Whether the process `pid` has ended: Windows knows no process of that id any more, or it has
@@ -338,7 +332,7 @@ std::wstring RandomTag() {
     return static_cast<std::mt19937::result_type>(now.QuadPart ^ GetCurrentThreadId());
   }());
   std::wstring tag;
-  for (size_t i = 0; i < kTagLength; ++i) tag += kLetters[random() % kLetters.size()];
+  for (size_t i = 0; i < kTemporaryTagLength; ++i) tag += kLetters[random() % kLetters.size()];
   return tag;
 }
 
@@ -455,7 +449,8 @@ std::string Win32FileStore::UpdateAtomically(const std::string& path, size_t max
   const std::wstring target = FinalTarget(FullPath(Utf8ToUtf16(path)));
   // The longest name a save makes beside the file is a temporary one with a process id of ten
   // digits; when that one is too long, nothing is made, not even the folders.
-  if (!ApiPath(target + L"." + std::wstring(10, L'0') + L"." + std::wstring(kTagLength, L'x')))
+  if (!ApiPath(target + L"." + std::wstring(10, L'0') + L"." +
+               std::wstring(kTemporaryTagLength, L'x')))
     return "cannot write " + Utf16ToUtf8(target) + ": " + TooLongText();
   const std::wstring folder = FolderOf(target);
   if (!folder.empty()) {
@@ -467,13 +462,17 @@ std::string Win32FileStore::UpdateAtomically(const std::string& path, size_t max
   // Every game saving this file takes the same lock, beside it; it is never removed, so that two
   // games can never hold locks on two different files of the same name. Reading is access enough
   // to lock, and a lock file someone made read-only still serves.
-  const std::wstring lockPath = target + L".lock";
+  const std::wstring lockPath = target + kLockSuffix;
   const Handle lock(CreateFileW(ApiPath(lockPath).value_or(lockPath).c_str(), GENERIC_READ,
                                 kShareAll, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!lock.valid())
+    return "cannot lock " + Utf16ToUtf8(lockPath) + ": " + ErrorText(GetLastError());
+  // Only a file on a disk is locked: a pipe or a device may never answer.
+  if (GetFileType(lock.get()) != FILE_TYPE_DISK)
+    return "cannot lock " + Utf16ToUtf8(lockPath) + ": it is not a regular file";
   OVERLAPPED whole{};
   // On a handle opened for waiting, LockFileEx returns only once the lock is held.
-  if (!lock.valid() ||
-      !LockFileEx(lock.get(), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole))
+  if (!LockFileEx(lock.get(), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole))
     return "cannot lock " + Utf16ToUtf8(lockPath) + ": " + ErrorText(GetLastError());
   // Should `change` throw, closing the handle releases the lock.
   const std::string why = ChangeUnderLock(target, maxBytes, change);
@@ -487,8 +486,11 @@ namespace drovik {
 
 std::vector<std::string> Win32FileStore::ListFolder(const std::string& folder) {
   std::vector<std::string> names;
+  const std::optional<std::wstring> api = ApiPath(Utf8ToUtf16(folder));
+  if (!api) return names;
   WIN32_FIND_DATAW found{};
-  const HANDLE search = ::FindFirstFileW(Utf8ToUtf16(PathIn(folder, "*")).c_str(), &found);
+  const HANDLE search = ::FindFirstFileExW((*api + L"\\*").c_str(), FindExInfoBasic, &found,
+                                           FindExSearchNameMatch, nullptr, 0);
   if (search == INVALID_HANDLE_VALUE) return names;
   do {
     if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
@@ -499,7 +501,11 @@ std::vector<std::string> Win32FileStore::ListFolder(const std::string& folder) {
 }
 
 bool Win32FileStore::RemoveFile(const std::string& path) {
-  return ::DeleteFileW(Utf8ToUtf16(path).c_str()) != 0;
+  const std::optional<std::wstring> api = ApiPath(Utf8ToUtf16(path));
+  if (!api || ::DeleteFileW(api->c_str()) == 0) return false;
+  // The lock is only ever held during an update of the file; with the file gone none is due.
+  ::DeleteFileW((*api + kLockSuffix).c_str());
+  return true;
 }
 
 }  // namespace drovik

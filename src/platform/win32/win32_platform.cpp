@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "platform/win32/dialogs.h"
+#include "platform/win32/dpi.h"
 #include "platform/win32/utf16.h"
 
 namespace drovik::win32 {
@@ -17,7 +18,7 @@ constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINI
 constexpr int kFirstClientLeft = 252;
 constexpr int kFirstClientTop = 226;
 // The window font, 11.25 point on a screen of 96 pixels an inch: the playfield's pixels are the
-// same on every screen, and so is its text.
+// same on every screen, and so is its text; a finer screen zooms them whole.
 constexpr int kFontHeightPx = 15;
 // The visible surface is shown at most this often while the game keeps drawing.
 constexpr DWORD kFrameMs = 16;
@@ -84,16 +85,9 @@ Win32Platform::Win32Platform() : instance_(GetModuleHandleW(nullptr)) {
     DestroyMenu(menu_);
     throw std::runtime_error("cannot create the window");
   }
-  // AdjustWindowRectEx assumes a one-line menu bar; correct the size if the bar came out taller.
-  RECT client{};
-  GetClientRect(window_, &client);
-  if (client.right != clientWidth || client.bottom != clientHeight) {
-    RECT now{};
-    GetWindowRect(window_, &now);
-    SetWindowPos(window_, nullptr, 0, 0, now.right - now.left + clientWidth - client.right,
-                 now.bottom - now.top + clientHeight - client.bottom,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  }
+  // The monitor the window opened on decides the zoom; AdjustWindowRectEx assumed a one-line
+  // menu bar and the system's scale, so the size is measured and corrected there too.
+  Rezoom(DpiOf(window_));
 }
 
 Win32Platform::~Win32Platform() {
@@ -123,18 +117,31 @@ void Win32Platform::BitBlt(Surface& dst, int32_t x, int32_t y, int32_t width, in
 }
 
 void Win32Platform::ClipCursor(const Rect32& rect) {
-  if (CoversScreen(rect, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN))) {
+  const Zoom zoom = CurrentZoom();
+  if (CoversScreen(rect, zoom.ToGame(GetSystemMetrics(SM_CXSCREEN)),
+                   zoom.ToGame(GetSystemMetrics(SM_CYSCREEN)))) {
     // The game releases with the primary screen's rectangle; handing that to Windows would shut
     // the pointer out of every other monitor, so release for real.
     ReleasePointer();
     return;
   }
+  const GamePoint origin = zoom.gameOrigin();
+  held_ = Rect32{rect.left - origin.x, rect.top - origin.y, rect.right - origin.x,
+                 rect.bottom - origin.y};
+  HoldPointer();
+}
+
+void Win32Platform::HoldPointer() {
+  if (!held_) return;
+  const Zoom zoom = CurrentZoom();
+  const GamePoint origin = zoom.gameOrigin();
+  const Rect32 game{held_->left + origin.x, held_->top + origin.y, held_->right + origin.x,
+                    held_->bottom + origin.y};
+  const Rect32 device = zoom.GameToScreen(game);
   // A RECT leaves out its right column and bottom row; the game's rectangle holds them.
-  const RECT clip{rect.left, rect.top, rect.right + 1, rect.bottom + 1};
+  const RECT clip{device.left, device.top, device.right + 1, device.bottom + 1};
   ::ClipCursor(&clip);
-  POINT origin{0, 0};
-  ClientToScreen(window_, &origin);
-  queue_.HoldPointerIn(rect, origin.x, origin.y);
+  queue_.HoldPointerIn(game, origin.x, origin.y);
 }
 
 int32_t Win32Platform::ShowCursor(bool show) {
@@ -143,20 +150,58 @@ int32_t Win32Platform::ShowCursor(bool show) {
 
 // --- the window ---
 
+Zoom Win32Platform::CurrentZoom() const {
+  POINT origin{0, 0};
+  ClientToScreen(window_, &origin);
+  return Zoom(k_, origin.x, origin.y);
+}
+
+void Win32Platform::Rezoom(int dpi) {
+  RECT outer{}, client{};
+  GetWindowRect(window_, &outer);
+  GetClientRect(window_, &client);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &monitor);
+  const RECT& work = monitor.rcWork;
+  dpi_ = dpi;
+  k_ = win32::ZoomFor(dpi, work.right - work.left, work.bottom - work.top,
+                      (outer.right - outer.left) - client.right,
+                      (outer.bottom - outer.top) - client.bottom);
+  SizeClientArea(kFieldWidth * k_, kFieldHeight * k_);
+  InvalidateRect(window_, nullptr, FALSE);
+}
+
+void Win32Platform::SizeClientArea(int width, int height) {
+  // A second pass, for a menu bar that wraps onto another line once the width changed.
+  for (int pass = 0; pass < 2; ++pass) {
+    RECT outer{}, client{};
+    GetWindowRect(window_, &outer);
+    GetClientRect(window_, &client);
+    if (client.right == width && client.bottom == height) return;
+    SetWindowPos(window_, nullptr, 0, 0, outer.right - outer.left + width - client.right,
+                 outer.bottom - outer.top + height - client.bottom,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
 WindowGeometry Win32Platform::Geometry() {
   RECT outer{}, client{};
   GetWindowRect(window_, &outer);
   GetClientRect(window_, &client);
-  POINT origin{0, 0};
-  ClientToScreen(window_, &origin);
+  const Zoom zoom = CurrentZoom();
+  const GamePoint origin = zoom.gameOrigin();
   WindowGeometry g;
   g.clientLeft = origin.x;
   g.clientTop = origin.y;
-  g.clientWidth = client.right;
-  g.clientHeight = client.bottom;
-  g.aboveClient = origin.y - outer.top;
-  g.screenWidth = GetSystemMetrics(SM_CXSCREEN);
-  g.screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  // The field itself whenever the window could be given its zoomed size.
+  g.clientWidth = zoom.ToGame(client.right);
+  g.clientHeight = zoom.ToGame(client.bottom);
+  POINT deviceOrigin{0, 0};
+  ClientToScreen(window_, &deviceOrigin);
+  g.aboveClient = FrameAtPlainScale(deviceOrigin.y - outer.top, dpi_);
+  g.screenWidth = zoom.ToGame(GetSystemMetrics(SM_CXSCREEN));
+  g.screenHeight = zoom.ToGame(GetSystemMetrics(SM_CYSCREEN));
   g.state = IsIconic(window_)   ? WindowState::Minimized
             : IsZoomed(window_) ? WindowState::Maximized
                                 : WindowState::Normal;
@@ -164,13 +209,14 @@ WindowGeometry Win32Platform::Geometry() {
 }
 
 void Win32Platform::MoveWindow(int32_t clientLeft, int32_t clientTop) {
-  // Windows places the outer rectangle: move it by what stands left of and above the client.
+  // Windows places the outer rectangle: move it by what stands left of and above the client. The
+  // client area's device origin then divides by k exactly, so Geometry gives back (left, top).
   RECT outer{};
   GetWindowRect(window_, &outer);
   POINT origin{0, 0};
   ClientToScreen(window_, &origin);
-  SetWindowPos(window_, nullptr, clientLeft - (origin.x - outer.left),
-               clientTop - (origin.y - outer.top), 0, 0,
+  SetWindowPos(window_, nullptr, clientLeft * k_ - (origin.x - outer.left),
+               clientTop * k_ - (origin.y - outer.top), 0, 0,
                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -210,11 +256,13 @@ LRESULT CALLBACK Win32Platform::WindowProc(HWND window, UINT message, WPARAM wPa
 // Only records what happened: the game hears of it from the queue, outside this frame.
 LRESULT Win32Platform::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_MOUSEMOVE:
-      queue_.Post(PointerMoved{ButtonState(wParam), ModifierState(),
-                               static_cast<float>(static_cast<int16_t>(LOWORD(lParam))),
-                               static_cast<float>(static_cast<int16_t>(HIWORD(lParam)))});
+    case WM_MOUSEMOVE: {
+      const GamePoint at = CurrentZoom().ClientToGame(static_cast<int16_t>(LOWORD(lParam)),
+                                                      static_cast<int16_t>(HIWORD(lParam)));
+      queue_.Post(PointerMoved{ButtonState(wParam), ModifierState(), static_cast<float>(at.x),
+                               static_cast<float>(at.y)});
       return 0;
+    }
     case WM_KEYDOWN:
       queue_.Post(KeyPressed{static_cast<int16_t>(wParam), ModifierState()});
       return 0;
@@ -232,12 +280,32 @@ LRESULT Win32Platform::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_ERASEBKGND:
       return 1;  // WM_PAINT covers every pixel
+    case WM_DPICHANGED: {
+      // Dragged onto a monitor of another scale: stand where Windows suggests, zoom by the new
+      // monitor's k, and hold the pointer on the same game pixels as before.
+      const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+      SetWindowPos(window_, nullptr, suggested->left, suggested->top,
+                   suggested->right - suggested->left, suggested->bottom - suggested->top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+      Rezoom(HIWORD(wParam));
+      HoldPointer();
+      return 0;
+    }
     case WM_PAINT: {
       PAINTSTRUCT paint{};
       HDC dc = BeginPaint(window_, &paint);
-      const RECT& r = paint.rcPaint;
-      ::BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, visible_->dc(), r.left, r.top,
-               SRCCOPY);
+      // Each game pixel becomes a whole k x k block, copied and never blended; whatever of the
+      // client area lies beyond the zoomed field is black.
+      const int width = kFieldWidth * k_, height = kFieldHeight * k_;
+      SetStretchBltMode(dc, COLORONCOLOR);
+      StretchBlt(dc, 0, 0, width, height, visible_->dc(), 0, 0, kFieldWidth, kFieldHeight, SRCCOPY);
+      RECT client{};
+      GetClientRect(window_, &client);
+      const auto black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+      const RECT right{width, 0, client.right, client.bottom};
+      const RECT below{0, height, width, client.bottom};
+      if (right.left < right.right) FillRect(dc, &right, black);
+      if (below.top < below.bottom) FillRect(dc, &below, black);
       EndPaint(window_, &paint);
       if (!painted_) {
         painted_ = true;
@@ -310,6 +378,7 @@ void Win32Platform::RunIdle() {
 }
 
 void Win32Platform::ReleasePointer() {
+  held_.reset();
   ::ClipCursor(nullptr);
   queue_.FreePointer();
 }

@@ -54,18 +54,15 @@ int RunReplayCommand(const std::vector<std::string>& args, std::ostream& out, st
   PosixFileStore files(std::nullopt);
   const FileReadResult read = files.ReadFile(*path, kMaxReplayBytes);
   const std::string shown = TerminalText(*path);
-  switch (read.status) {
-    case FileReadResult::Status::Missing:
-      err << kTool << ": " << shown << ": no such file\n";
-      return kExitNoInput;
-    case FileReadResult::Status::Unreadable:
-      err << kTool << ": " << shown << ": cannot be read (" << TerminalText(read.why) << ")\n";
-      return kExitUnreadable;
-    case FileReadResult::Status::TooLarge:
-      err << kTool << ": " << shown << ": damaged (far too large for a replay)\n";
-      return kExitDamaged;
-    case FileReadResult::Status::Ok:
-      break;
+  const std::optional<ReadFailure> failed = ReadFailureOf(
+      read, {kTool + (": " + shown) + ": no such file\n",
+             [&](const std::string& why) {
+               return kTool + (": " + shown) + ": cannot be read (" + TerminalText(why) + ")\n";
+             },
+             kTool + (": " + shown) + ": damaged (far too large for a replay)\n"});
+  if (failed) {
+    err << failed->message;
+    return failed->exit;
   }
   const DecodedReplay decoded = DecodeReplay(read.bytes);
   if (!decoded.replay || !PlayableField(decoded.replay->input)) {

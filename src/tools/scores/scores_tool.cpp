@@ -214,40 +214,38 @@ int ShowList(const Command& command, std::ostream& out, std::ostream& err, const
     err << kTool << ": no score file: neither XDG_DATA_HOME nor HOME names a data folder; "
         << "the list is empty\n";
   } else {
+    // A line of the tool's on why the file gives no list.
     const auto report = [&](std::string_view message, std::string_view why) {
-      err << kTool << ": " << *path << ": " << message << " (" << why << ")\n";
+      return kTool + (": " + *path) + ": " + std::string(message) + " (" + std::string(why) + ")\n";
     };
     PosixFileStore files(std::nullopt);
     const FileReadResult file = files.ReadFile(*path, kMaxScoreFileBytes);
-    switch (file.status) {
-      case FileReadResult::Status::Missing:
-        // A file asked for by name is a mistyped path more likely than an empty table.
-        if (command.file) {
-          err << kTool << ": " << *path << ": no such score file\n";
-          return kExitNoInput;
-        }
-        // Before the first game over there is no file; the game then shows an empty list too.
-        err << kTool << ": no score file at " << *path << "; the list is empty\n";
-        break;
-      case FileReadResult::Status::Unreadable:
-        // Not damage: the file may be intact, only out of this program's reach.
-        report("the score file cannot be read", file.why.empty() ? "a read error" : file.why);
-        return kExitUnreadable;
-      case FileReadResult::Status::TooLarge:
-        report(kDamageMessage, "the file is far too large for a score file");
-        return kExitDamaged;
-      case FileReadResult::Status::Ok:
-        switch (ParseScoreFile(file.bytes, table)) {
-          case LoadOutcome::Ok:
-            break;
-          case LoadOutcome::Damaged:
-            report(kDamageMessage, "the score data is damaged");
-            return kExitDamaged;
-          case LoadOutcome::Mismatch:
-            report(kMismatchMessage, "the check value does not match the scores");
-            return kExitMismatch;
-        }
-        break;
+    if (file.status == FileReadResult::Status::Missing && !command.file) {
+      // Before the first game over there is no file; the game then shows an empty list too.
+      err << kTool << ": no score file at " << *path << "; the list is empty\n";
+    } else if (const std::optional<ReadFailure> failed = ReadFailureOf(
+                   file,
+                   {// A file asked for by name is a mistyped path more likely than an empty table.
+                    kTool + (": " + *path) + ": no such score file\n",
+                    // Not damage: the file may be intact, only out of this program's reach.
+                    [&](const std::string& why) {
+                      return report("the score file cannot be read",
+                                    why.empty() ? "a read error" : why);
+                    },
+                    report(kDamageMessage, "the file is far too large for a score file")})) {
+      err << failed->message;
+      return failed->exit;
+    } else {
+      switch (ParseScoreFile(file.bytes, table)) {
+        case LoadOutcome::Ok:
+          break;
+        case LoadOutcome::Damaged:
+          err << report(kDamageMessage, "the score data is damaged");
+          return kExitDamaged;
+        case LoadOutcome::Mismatch:
+          err << report(kMismatchMessage, "the check value does not match the scores");
+          return kExitMismatch;
+      }
     }
   }
   if (command.json) {
@@ -261,9 +259,9 @@ int ShowList(const Command& command, std::ostream& out, std::ostream& err, const
 }  // namespace
 
 std::optional<std::string> DefaultScoreFilePath(const Environment& env) {
-  const std::optional<std::string> folder = DataFolderFor(env);
-  if (!folder) return std::nullopt;
-  return *folder + "/" + kScoreFileName;
+  // The game's own rule, over the data folder the game would find in this environment.
+  PosixFileStore files(DataFolderFor(env));
+  return ScoreFilePath(files);
 }
 
 int RunScoresTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,

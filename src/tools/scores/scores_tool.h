@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/exit_status.h"
 #include "platform/posix/posix_file_store.h"
 
 namespace drovik {
@@ -15,19 +16,6 @@ using Environment = DataFolderEnvironment;
 
 // The name the tool's messages begin with.
 inline constexpr const char* kTool = "drovik-scores";
-
-// Exit statuses, also listed in the usage text and the manual page. A replay that does not prove
-// its recorded score exits with kExitMismatch, as an edited score file does.
-enum ScoresExit : int {
-  kExitOk = 0,
-  kExitNoMatch = 1,
-  kExitDamaged = 2,
-  kExitMismatch = 3,
-  kExitUsage = 64,
-  // The sysexits values: a named input that is not there, and one that is there but cannot be read.
-  kExitNoInput = 66,
-  kExitUnreadable = 74,
-};
 
 // The file the game reads at start-up, in the data folder the game uses; nothing when the
 // environment names no home.
