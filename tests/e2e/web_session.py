@@ -1,7 +1,8 @@
 """Runs the browser version in headless Chromium and drives it the way a player does.
 
 The built site (build-web/site/, or DROVIK_WEB_SITE) is served on 127.0.0.1 by a server in this
-process; Chromium is driven by Selenium through chromedriver. Clicks and pointer moves go through
+process, scripts/web_server.py's, with the headers a careful host sends (a strict
+Content-Security-Policy among them); Chromium is driven by Selenium through chromedriver. Clicks and pointer moves go through
 the DevTools protocol (Input.dispatchMouseEvent), so the browser takes them as the player's own:
 pointer lock is granted to them, and moves under the lock arrive as relative motion.
 
@@ -12,8 +13,7 @@ pointer lock is granted to them, and moves under the lock arrive as relative mot
 
 import base64
 import contextlib
-import functools
-import http.server
+import importlib.util
 import os
 import pathlib
 import shutil
@@ -29,6 +29,9 @@ from harness import wait_for
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 SITE = pathlib.Path(os.environ.get("DROVIK_WEB_SITE", ROOT / "build-web" / "site"))
 OUT = pathlib.Path(os.environ.get("DROVIK_E2E_OUT", ROOT / "build-web" / "e2e"))
+_spec = importlib.util.spec_from_file_location("web_server", ROOT / "scripts" / "web_server.py")
+web_server = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(web_server)
 MENU = ["Start", "Score", "Exit", "Ver."]
 SCORE_KEY = "drovik21.ini"
 # As root Chromium needs no sandbox; the rest keeps it off this machine's closed network.
@@ -38,17 +41,13 @@ CHROMIUM_FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic
 
 
 
-class _QuietHandler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
-                      ".wasm": "application/wasm", ".js": "text/javascript"}
-
-    def log_message(self, *args):
-        pass
-
-
 class WebSession:
-    def __init__(self, flags=()):
+    def __init__(self, flags=(), refused=(), wait=True):
+        """`refused`: endings of the site's paths the server answers with 404; `wait`: whether
+        entering waits for the game to start."""
         self.flags = list(flags)
+        self.refused = refused
+        self.wait = wait
         self.server = None
         self.driver = None
         self.profile = None
@@ -59,8 +58,7 @@ class WebSession:
     def __enter__(self):
         if not (SITE / "index.html").is_file():
             raise AssertionError(f"no built site in {SITE}: run scripts/web-build")
-        handler = functools.partial(_QuietHandler, directory=str(SITE))
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.server = web_server.make_server(SITE, refused=self.refused)
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
         self.url = f"http://127.0.0.1:{self.server.server_address[1]}/"
         self.profile = tempfile.mkdtemp(prefix="drovik-chromium-")
@@ -70,7 +68,8 @@ class WebSession:
             options.add_argument(flag)
         service = Service(shutil.which("chromedriver") or "/usr/bin/chromedriver")
         self.driver = webdriver.Chrome(service=service, options=options)
-        self.load()
+        if self.wait:
+            self.load()
         return self
 
     def __exit__(self, *exc):
