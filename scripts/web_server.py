@@ -25,7 +25,7 @@ HASHED = re.compile(r"\.[0-9a-f]{12}\.[a-z]+$")
 
 class SiteHandler(http.server.BaseHTTPRequestHandler):
     site = pathlib.Path(".")
-    refused = ()  # endings of paths answered with 404 whatever the site holds (for tests)
+    refused = None  # a pattern of paths answered with 404 whatever the site holds (for tests)
     _cache = {}
     _lock = threading.Lock()
 
@@ -51,7 +51,7 @@ class SiteHandler(http.server.BaseHTTPRequestHandler):
             name += "index.html"
         path = (self.site / name.lstrip("/")).resolve()
         site = self.site.resolve()
-        if (name.endswith(tuple(self.refused)) or site not in path.parents
+        if ((self.refused and re.search(self.refused, name)) or site not in path.parents
                 or not path.is_file()):
             self.send_error(404)
             return
@@ -72,10 +72,10 @@ class SiteHandler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(body)
 
 
-def make_server(site, port=0, host="127.0.0.1", refused=()):
+def make_server(site, port=0, host="127.0.0.1", refused=None):
     """A threading server of `site`, not yet serving."""
     handler = type("Handler", (SiteHandler,), {"site": pathlib.Path(site),
-                                               "refused": tuple(refused)})
+                                               "refused": refused})
     return http.server.ThreadingHTTPServer((host, port), handler)
 
 

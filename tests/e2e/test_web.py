@@ -204,3 +204,110 @@ class ScalingTest(unittest.TestCase):
                 self.assertEqual(page, {PAGE}, f"the canvas's edges at {ratio}")
                 print(f"\nratio {ratio}: blocks of {zoom}, canvas at device pixel "
                       f"({x + 1}, {y + 1})")
+
+
+def names_in(data):
+    """The names of the table's entries, best first, in a score file's bytes."""
+    return [row["name"] for row in read_with_tool(data) if row["name"]]
+
+
+# The two windows' names in each try of TwoWindowsTest.
+def names_of(attempt):
+    return f"A{attempt}", f"B{attempt}"
+
+
+# Records when the page writes the score file (performance.timeOrigin + now, ms).
+RECORD_SAVES = """
+const write = Storage.prototype.setItem;
+window.drovikSaves = [];
+Storage.prototype.setItem = function(key, value) {
+  if (key === arguments[0]) window.drovikSaves.push(performance.timeOrigin + performance.now());
+  return write.call(this, key, value);
+};"""
+
+
+class TwoWindowsTest(unittest.TestCase):
+    """Two windows of the page saving at the same moment both keep their scores; a window that
+    holds the save's lock and is closed lets the other's save go on."""
+
+    TRIES = 20
+
+    def start_over(self, s, windows):
+        """Loads the page in every window, anew, and opens the name box of a game over there."""
+        for window in windows:
+            s.driver.switch_to.window(window)
+            s.load()
+            s.js(RECORD_SAVES, SCORE_KEY)
+            s.key("Escape", "Escape", 27)
+            wait_for("the name box", lambda: s.open_dialog() == "drovik-input")
+
+    def test_saves_at_the_same_moment_keep_every_score(self):
+        with WebSession() as s:
+            first = s.driver.current_window_handle
+            s.driver.switch_to.new_window("window")
+            windows = [first, s.driver.current_window_handle]
+            spreads = []
+            for attempt in range(self.TRIES):
+                s.driver.switch_to.window(first)
+                s.js("localStorage.removeItem(arguments[0]);", SCORE_KEY)
+                self.start_over(s, windows)
+                # Both boxes confirmed at one moment of the shared clock.
+                moment = s.js("return performance.timeOrigin + performance.now() + 250;")
+                for window, name in zip(windows, names_of(attempt)):
+                    s.driver.switch_to.window(window)
+                    s.js("const [name, moment] = arguments;"
+                         "const box = document.getElementById('drovik-input');"
+                         "box.querySelector('input').value = name;"
+                         "setTimeout(() => box.querySelector('form').requestSubmit("
+                         "    box.querySelector('button[value=ok]')),"
+                         "  moment - performance.timeOrigin - performance.now());", name, moment)
+                saves = []
+                for window in windows:
+                    s.driver.switch_to.window(window)
+                    wait_for("the end of the program", lambda: s.shown("drovik-ended"))
+                    saves += s.js("return window.drovikSaves;")
+                self.assertEqual(len(saves), 2, saves)
+                spreads.append(abs(saves[0] - saves[1]))
+                names = sorted(names_in(s.stored_bytes()))
+                self.assertEqual(names, sorted(names_of(attempt)), f"try {attempt}")
+            print(f"\n{self.TRIES} tries, both scores kept each time; the two saves "
+                  f"{min(spreads):.1f} to {max(spreads):.1f} ms apart "
+                  f"(median {sorted(spreads)[len(spreads) // 2]:.1f} ms)")
+
+    def test_a_window_closed_while_it_holds_the_lock(self):
+        with WebSession() as s:
+            s.js("localStorage.removeItem(arguments[0]);", SCORE_KEY)
+            saving = s.driver.current_window_handle
+            s.driver.switch_to.new_window("window")
+            s.load()
+            # The other window stops in the middle of a save of its own, under the lock.
+            s.js("navigator.locks.request('drovik:' + arguments[0], () => new Promise(() => {}));",
+                 SCORE_KEY)
+            closing = s.driver.current_window_handle
+            s.driver.switch_to.window(saving)
+            s.key("Escape", "Escape", 27)
+            wait_for("the name box", lambda: s.open_dialog() == "drovik-input")
+            field = s.driver.find_element("css selector", "#drovik-input input")
+            field.send_keys("Kept\n")
+            time.sleep(0.5)
+            self.assertIsNone(s.stored_bytes(), "the save did not wait for the lock")
+            self.assertFalse(s.shown("drovik-ended"))
+            s.driver.switch_to.window(closing)
+            s.driver.close()
+            s.driver.switch_to.window(saving)
+            wait_for("the end of the program", lambda: s.shown("drovik-ended"))
+            self.assertEqual(names_in(s.stored_bytes()), ["Kept"])
+
+    def test_an_idle_window_shows_what_another_saved(self):
+        with WebSession() as s:
+            idle = s.driver.current_window_handle
+            s.driver.switch_to.new_window("window")
+            s.load()
+            s.key("Escape", "Escape", 27)
+            wait_for("the name box", lambda: s.open_dialog() == "drovik-input")
+            s.driver.find_element("css selector", "#drovik-input input").send_keys("Elsewhere\n")
+            wait_for("the end of the program", lambda: s.shown("drovik-ended"))
+            s.driver.switch_to.window(idle)
+            s.click_menu("Score")
+            wait_for("the score list", lambda: s.open_dialog() == "drovik-message")
+            self.assertIn("Elsewhere", s.dialog_text())

@@ -42,11 +42,9 @@ CHROMIUM_FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic
 
 
 class WebSession:
-    def __init__(self, flags=(), refused=(), wait=True):
-        """`refused`: endings of the site's paths the server answers with 404; `wait`: whether
-        entering waits for the game to start."""
+    def __init__(self, flags=(), wait=True):
+        """`wait`: whether entering waits for the game to start."""
         self.flags = list(flags)
-        self.refused = refused
         self.wait = wait
         self.server = None
         self.driver = None
@@ -58,7 +56,7 @@ class WebSession:
     def __enter__(self):
         if not (SITE / "index.html").is_file():
             raise AssertionError(f"no built site in {SITE}: run scripts/web-build")
-        self.server = web_server.make_server(SITE, refused=self.refused)
+        self.server = web_server.make_server(SITE)
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
         self.url = f"http://127.0.0.1:{self.server.server_address[1]}/"
         self.profile = tempfile.mkdtemp(prefix="drovik-chromium-")
@@ -78,6 +76,10 @@ class WebSession:
         self.server.shutdown()
         self.server.server_close()
         shutil.rmtree(self.profile, ignore_errors=True)
+
+    def refuse(self, pattern):
+        """From now on the server answers the paths that match `pattern` with 404."""
+        self.server.RequestHandlerClass.refused = pattern
 
     def load(self):
         """Loads (or reloads) the page and waits until the game has started."""
