@@ -311,3 +311,144 @@ class TwoWindowsTest(unittest.TestCase):
             s.click_menu("Score")
             wait_for("the score list", lambda: s.open_dialog() == "drovik-message")
             self.assertIn("Elsewhere", s.dialog_text())
+
+
+PHONE = (390, 844)
+
+
+def touch(s, kind, x, y):
+    points = [] if kind == "touchEnd" else [{"x": x, "y": y, "id": 1}]
+    s.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": kind, "touchPoints": points})
+
+
+def tap(s, selector):
+    x, y = s.centre_of(selector)
+    touch(s, "touchStart", x, y)
+    touch(s, "touchEnd", x, y)
+
+
+def within_screen(s, selector):
+    """Whether the element's box lies inside the viewport."""
+    return s.js("const r = document.querySelector(arguments[0]).getBoundingClientRect();"
+                "return r.width > 0 && r.left >= 0 && r.top >= 0 &&"
+                "       r.right <= innerWidth && r.bottom <= innerHeight;", selector)
+
+
+class PhoneTest(unittest.TestCase):
+    """A phone-sized screen with touch: the field fits the width and a run is played by a finger
+    dragged on it."""
+
+    def test_a_run_played_by_touch_on_a_phone(self):
+        with WebSession(wait=False) as s:
+            s.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                "width": PHONE[0], "height": PHONE[1], "deviceScaleFactor": 3, "mobile": True})
+            s.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
+                                     {"enabled": True, "maxTouchPoints": 5})
+            s.load()
+            wait_for("the title block", lambda: s.lit_pixels() > 50)
+            # Nothing wider than the screen: the field, the buttons, the page itself.
+            self.assertLessEqual(s.js("return document.documentElement.scrollWidth;"), PHONE[0])
+            self.assertTrue(within_screen(s, "#drovik-field"))
+            for button in ("#drovik-menu button:nth-child(4)", "#drovik-download"):
+                self.assertLessEqual(s.js(
+                    "return document.querySelector(arguments[0]).getBoundingClientRect().right;",
+                    button), PHONE[0])
+            # Nearest neighbour: whole blocks of device pixels when one fits, as here.
+            width = s.js("return document.getElementById('drovik-field')"
+                         ".getBoundingClientRect().width;")
+            self.assertAlmostEqual(width * 3 / FIELD[0], round(width * 3 / FIELD[0]), delta=0.01)
+
+            tap(s, "#drovik-menu button:nth-child(1)")
+            wait_for("the run", lambda: s.menu()[0] == ("Start", False))
+            wait_for("the run to hold the finger", lambda: not s.shown("drovik-held"))
+            x0, y0 = s.centre_of("#drovik-field")
+            before = s.field_pixels()[LANE_ROW:LANE_ROW + 6]
+            # A drag moves the mark; lifting the finger leaves the run going.
+            touch(s, "touchStart", x0, y0)
+            for step in range(1, 11):
+                touch(s, "touchMove", x0 + step * 6, y0)
+                time.sleep(0.02)
+            touch(s, "touchEnd", x0 + 60, y0)
+            wait_for("the mark to move", lambda: s.field_pixels()[LANE_ROW:LANE_ROW + 6] != before)
+            time.sleep(0.3)
+            self.assertFalse(s.shown("drovik-held"), "lifting the finger held the run")
+            self.assertIsNone(s.open_dialog())
+            s.screenshot("web-phone-run")
+            # Back and forth along the lane until the run ends.
+            deadline = time.monotonic() + 120
+            step = 0
+            touch(s, "touchStart", x0, y0)
+            while not s.open_dialog():
+                self.assertLess(time.monotonic(), deadline, "the run did not end")
+                step += 1
+                touch(s, "touchMove", x0 + (step % 20) * 6 - 60, y0)
+                time.sleep(0.02)
+            touch(s, "touchEnd", x0, y0)
+            self.assertEqual(s.open_dialog(), "drovik-input")
+            for part in ("#drovik-input", "#drovik-input input", "#drovik-input button[value=ok]"):
+                self.assertTrue(within_screen(s, part), part)
+            s.screenshot("web-phone-result")
+            s.driver.find_element("css selector", "#drovik-input input").send_keys("Thumb\n")
+            wait_for("the name box to close", lambda: s.open_dialog() is None)
+            tap(s, "#drovik-menu button:nth-child(2)")
+            wait_for("the score list", lambda: s.open_dialog() == "drovik-message")
+            self.assertIn("Thumb", s.dialog_text())
+            for part in ("#drovik-message", "#drovik-message button"):
+                self.assertTrue(within_screen(s, part), part)
+            self.assertLessEqual(s.js("return document.querySelector('#drovik-message .drovik-text')"
+                                      ".scrollWidth;"),
+                                 s.js("return document.querySelector('#drovik-message .drovik-text')"
+                                      ".clientWidth;"), "the score list is cut off")
+            s.screenshot("web-phone-scores")
+            tap(s, "#drovik-message button")
+            wait_for("the list to close", lambda: s.open_dialog() is None)
+
+
+class StartFailureTest(unittest.TestCase):
+    """A page that cannot start says why in one line, instead of "Loading…" for ever."""
+
+    CASES = [
+        # (what goes wrong, paths the server refuses, a script run before the page's, the line)
+        ("the wasm is missing", r"\.wasm$", None, "Drovik could not load its game code"),
+        ("the wasm does not compile", None,
+         "WebAssembly.instantiateStreaming = WebAssembly.instantiate ="
+         "  () => WebAssembly.compile(new Uint8Array([0, 97, 115, 109, 9, 9, 9, 9]));",
+         "Drovik could not load its game code"),
+        ("the game's script is missing", r"drovik-web\.[0-9a-f]+\.js$", None,
+         "Drovik could not load its script"),
+        ("no WebAssembly", None, "delete window.WebAssembly;",
+         "Drovik cannot start: this browser does not run WebAssembly."),
+        ("storage refused", None,
+         "Object.defineProperty(window, 'localStorage', {get() {"
+         "  throw new DOMException('denied', 'SecurityError'); }});",
+         "the browser refuses this page the storage that keeps the scores (SecurityError)"),
+    ]
+
+    def test_each_failure_says_what_is_wrong(self):
+        with WebSession(wait=False) as s:
+            # What a browser kept of an earlier load must not hide a refused file.
+            s.driver.execute_cdp_cmd("Network.enable", {})
+            s.driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
+            for what, refused, script, line in self.CASES:
+                with self.subTest(what):
+                    s.refuse(refused)
+                    added = script and s.driver.execute_cdp_cmd(
+                        "Page.addScriptToEvaluateOnNewDocument", {"source": script})
+                    s.driver.get(s.url)
+                    wait_for("the failure", lambda: s.js(
+                        "return document.body.classList.contains('drovik-failed');"))
+                    shown = s.driver.find_element("id", "drovik-loading").text
+                    print(f"\n{what}: {shown}")
+                    self.assertIn(line, shown)
+                    self.assertNotIn("Loading", shown)
+                    if added:
+                        s.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument",
+                                                 {"identifier": added["identifier"]})
+            s.refuse(None)
+            s.screenshot("web-storage-refused")
+            # Scripts turned off: <noscript> says so, and nothing says "Loading…".
+            s.driver.execute_cdp_cmd("Emulation.setScriptExecutionDisabled", {"value": True})
+            s.driver.get(s.url)
+            text = s.driver.find_element("tag name", "body").text
+            self.assertIn("Drovik needs JavaScript, which is turned off for this page.", text)
+            self.assertNotIn("Loading", text)

@@ -28,6 +28,7 @@
   window.Module = {
     onAbort: function(what) {
       var why = String(what || 'unknown error').split('\n')[0];
+      if (/fetch/.test(why)) why = 'the file did not download.';
       fail('Drovik could not load its game code (@WASM_FILE@): ' + why);
     },
   };
