@@ -66,7 +66,11 @@ std::optional<std::string> NewestReplay(drovik::RecordedGame& recorded, drovik::
 // page shows and copies.
 void ShowResult(drovik::web::WebPlatform& platform, const drovik::GameOverResult& result) {
   const std::string score = "Score " + std::to_string(result.finalScore);
-  const std::string password = "password " + result.scoreCode;
+  // The code's first place is its sign, blank for a score that is not negative: a copied code
+  // starts at its first character.
+  const size_t first = result.scoreCode.find_first_not_of(' ');
+  const std::string password =
+      "password " + (first == std::string::npos ? std::string() : result.scoreCode.substr(first));
   std::string label = score;
   if (result.rank != 0) label += ", rank " + std::to_string(result.rank);
   label += ", " + password + ".";

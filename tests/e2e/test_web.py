@@ -13,7 +13,7 @@ import time
 import unittest
 
 from harness import FIELD, PALETTE, block_grid
-from web_session import MENU, SCORE_KEY, WebSession, wait_for
+from web_session import MENU, SCORE_KEY, WebSession, wait_for, web_server
 
 SCORES = os.environ.get("DROVIK_SCORES_BINARY") or shutil.which("drovik-scores")
 NAME = "Zoë 竜"
@@ -22,6 +22,9 @@ LANE_ROW = 220
 DAMAGED = "Drovikのスコアデータが壊れていました"
 REPLAY_KEY = "replays/run-000001.drovik-replay"
 PAGE = (0xD4, 0xD0, 0xC8)  # the page's background around the playfield
+# Whether the page asks before it is left.
+LEAVE = ("const e = new Event('beforeunload', {cancelable: true});"
+         "dispatchEvent(e); return e.defaultPrevented;")
 # Fills the page's storage to the last character it takes.
 FILL_STORAGE = """
 for (let size = 1 << 20, n = 0; size >= 1;) {
@@ -58,10 +61,18 @@ class WholeSessionTest(unittest.TestCase):
             self.assertFalse(s.enabled("#drovik-replay"))
             wait_for("the title block", lambda: s.lit_pixels() > 50)
             s.screenshot("web-title")
+            # Served under the strict policy, which the page keeps.
+            self.assertEqual(s.js("return fetch('/').then(r => r.headers.get("
+                                  "'content-security-policy'));"), web_server.CSP)
+            self.assertEqual(s.accessible("image")[0][0], "Drovik: the title. Press Start to play.")
+            self.assertFalse(s.js(LEAVE), "the title asks before the page is left")
 
             # Start takes the pointer lock within its click and disables itself.
+            # Headless Chromium tells the page it has no pointer, which says so, until a press.
+            self.assertTrue(s.shown("drovik-nopointer"))
             s.click_menu("Start")
             wait_for("the pointer lock", s.locked)
+            self.assertFalse(s.shown("drovik-nopointer"))
             self.assertEqual(s.menu()[0], ("Start", False))
             self.assertEqual([enabled for _, enabled in s.menu()[1:]], [True, True, True])
             # The mark stands on the lane from the start (its row, 40 pixels over the window's
@@ -69,10 +80,17 @@ class WholeSessionTest(unittest.TestCase):
             wait_for("the mark on the lane", lambda: any(
                 p != (0, 0, 0) for row in s.field_pixels()[LANE_ROW:LANE_ROW + 6] for p in row))
             s.screenshot("web-run")
+            self.assertEqual(s.accessible("image")[0][0], "Drovik: playing.")
+            self.assertTrue(s.js(LEAVE), "leaving mid-run does not ask")
 
-            # A lost lock holds the run: nothing moves until a click on the playfield.
+            # A lost lock holds the run: nothing moves until a click on the playfield, where the
+            # pointer shows.
+            cursor = "return getComputedStyle(document.getElementById('drovik-field')).cursor;"
+            self.assertEqual(s.js(cursor), "none")
             s.js("document.exitPointerLock();")
             wait_for("the held run", lambda: s.shown("drovik-held"))
+            self.assertNotEqual(s.js(cursor), "none")
+            self.assertEqual(s.accessible("image")[0][0], "Drovik: the run waits.")
             time.sleep(0.2)  # the last frame before the hold may still be on its way
             held = s.field_pixels()
             time.sleep(0.5)
@@ -87,6 +105,8 @@ class WholeSessionTest(unittest.TestCase):
             self.assertFalse(s.locked())
             self.assertEqual(s.menu()[0], ("Start", True))
             s.screenshot("web-result")
+            # The box is named by its title.
+            self.assertEqual([name for name, _ in s.accessible("dialog")], ["You did it!"])
             field = s.driver.find_element("css selector", "#drovik-input input")
             field.send_keys(NAME)
             field.send_keys("\n")
@@ -98,6 +118,22 @@ class WholeSessionTest(unittest.TestCase):
             table = read_with_tool(stored)
             self.assertEqual(table[0]["name"], NAME)
             self.assertGreater(table[0]["score"], 0)
+            # The result in words, as the screen shows it, and a line to copy.
+            copied = f"Score {table[0]['score']}, password "
+            wait_for("the result in words", lambda: s.shown("drovik-result"))
+            label = s.accessible("image")[0][0]
+            self.assertTrue(label.startswith(f"Drovik: Score {table[0]['score']}, rank 1, "
+                                             "password "), label)
+            line = s.driver.find_element("id", "drovik-result-text").text
+            self.assertTrue(line.startswith(copied), line)
+            self.assertIn(line.split("password ")[1], label)
+            s.driver.execute_cdp_cmd("Browser.grantPermissions", {
+                "origin": s.url.rstrip("/"),
+                "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+            s.click("#drovik-copy")
+            self.assertEqual(s.driver.execute_async_script(
+                "navigator.clipboard.readText().then(arguments[0], e => arguments[0](String(e)));"),
+                line)
 
             # The run's replay is kept beside them, and the desktop's tool proves the one the page
             # offers to download.
@@ -140,8 +176,12 @@ class WholeSessionTest(unittest.TestCase):
             wait_for("the score list", lambda: s.open_dialog() == "drovik-message")
             self.assertIn(NAME, s.dialog_text())
             self.assertIn(str(table[0]["score"]), s.dialog_text())
+            self.assertEqual([name for name, _ in s.accessible("dialog")], ["Score list"])
             s.click("#drovik-message button")
             wait_for("the list to close", lambda: s.open_dialog() is None)
+            # The focus goes back to the button that opened the box.
+            wait_for("the focus on Score",
+                     lambda: s.js("return document.activeElement.textContent;") == "Score")
 
             # Escape ends the program; the game over it runs first asks a name for the bonus,
             # and the same key press must not cancel that box. The storage is full by then: the
@@ -158,6 +198,10 @@ class WholeSessionTest(unittest.TestCase):
                              [table[0]["score"], 2])
             # The replay gave way; the list of the table's replays, a few bytes, is left.
             self.assertEqual(s.stored_keys("replays/"), ["replays/table-replays"])
+            # The end is said to screen readers as it shows, and the policy refused nothing.
+            self.assertIn("assertive", [properties.get("live") for _, properties
+                                        in s.accessible("generic") + s.accessible("paragraph")])
+            self.assertEqual(s.violations(), [])
             s.click("#drovik-again")
             wait_for("a new start", lambda: not s.shown("drovik-ended") and s.menu()[0][1])
 
@@ -349,6 +393,7 @@ class PhoneTest(unittest.TestCase):
             # Nothing wider than the screen: the field, the buttons, the page itself.
             self.assertLessEqual(s.js("return document.documentElement.scrollWidth;"), PHONE[0])
             self.assertTrue(within_screen(s, "#drovik-field"))
+            self.assertFalse(s.shown("drovik-nopointer"), "a touch screen is no pointer?")
             for button in ("#drovik-menu button:nth-child(4)", "#drovik-download"):
                 self.assertLessEqual(s.js(
                     "return document.querySelector(arguments[0]).getBoundingClientRect().right;",

@@ -66,6 +66,11 @@ class WebSession:
             options.add_argument(flag)
         service = Service(shutil.which("chromedriver") or "/usr/bin/chromedriver")
         self.driver = webdriver.Chrome(service=service, options=options)
+        # Whatever the page's policy refuses it, for violations() to tell.
+        self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": (
+            "window.drovikViolations = [];"
+            "document.addEventListener('securitypolicyviolation', e =>"
+            "  window.drovikViolations.push(e.violatedDirective + ' ' + e.blockedURI));")})
         if self.wait:
             self.load()
         return self
@@ -86,6 +91,22 @@ class WebSession:
         self.driver.get(self.url)
         wait_for("the game to load",
                  lambda: self.js("return document.body.classList.contains('drovik-ready')"))
+
+    def violations(self):
+        """What the page's Content-Security-Policy refused it since it was loaded."""
+        return self.js("return window.drovikViolations;")
+
+    def accessible(self, role):
+        """[(name, properties)] of the nodes of Chromium's accessibility tree with the role;
+        properties maps each property's name to its value."""
+        nodes = self.driver.execute_cdp_cmd("Accessibility.getFullAXTree", {})["nodes"]
+        found = []
+        for node in nodes:
+            if node.get("ignored") or node.get("role", {}).get("value") != role:
+                continue
+            properties = {p["name"]: p["value"].get("value") for p in node.get("properties", [])}
+            found.append((node.get("name", {}).get("value", ""), properties))
+        return found
 
     def js(self, script, *args):
         return self.driver.execute_script(script, *args)

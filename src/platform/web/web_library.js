@@ -229,6 +229,8 @@ mergeInto(LibraryManager.library, {
       // Whether the player plays by finger, from the last press anywhere on the page.
       document.addEventListener('pointerdown', function(e) {
         Drovik.touch = e.pointerType === 'touch';
+        // A device that said it had no pointer has one after all.
+        Drovik.element('drovik-nopointer').hidden = true;
       }, true);
       // A finger dragged on the playfield moves the mark as a locked mouse does, by its motion;
       // lifting it leaves the run as it is.
