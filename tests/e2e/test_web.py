@@ -448,6 +448,21 @@ class PhoneTest(unittest.TestCase):
             tap(s, "#drovik-message button")
             wait_for("the list to close", lambda: s.open_dialog() is None)
 
+            # At one device pixel a CSS pixel no whole factor fits: the field takes the width,
+            # nearest neighbour.
+            s.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                "width": PHONE[0], "height": PHONE[1], "deviceScaleFactor": 1, "mobile": True})
+            s.load()
+            width, room, rendering = s.js(
+                "const f = document.getElementById('drovik-field');"
+                "return [f.getBoundingClientRect().width,"
+                "        document.getElementById('drovik-room').clientWidth - 16,"
+                "        getComputedStyle(f).imageRendering];")
+            self.assertLess(width, FIELD[0])
+            self.assertAlmostEqual(width, room, delta=1)
+            self.assertEqual(rendering, "pixelated")
+            self.assertLessEqual(s.js("return document.documentElement.scrollWidth;"), PHONE[0])
+
 
 class StartFailureTest(unittest.TestCase):
     """A page that cannot start says why in one line, instead of "Loading…" for ever."""

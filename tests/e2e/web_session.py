@@ -196,12 +196,13 @@ class WebSession:
     def shown_pixels(self, left, top, width, height):
         """A rectangle of the page as the screen shows it, in device pixels from the viewport's
         corner: its rows as bytes, four (RGBA) a pixel. The screenshot is decoded by the page
-        itself, drawn one for one onto a canvas of its own."""
+        itself (from a Blob: the page's policy refuses it images from data: addresses), drawn one
+        for one onto a canvas of its own."""
         png = self.driver.get_screenshot_as_base64()
         data = self.driver.execute_async_script(
             "const [png, left, top, width, height, done] = arguments;"
-            "const image = new Image();"
-            "image.onload = () => {"
+            "const bytes = Uint8Array.from(atob(png), c => c.charCodeAt(0));"
+            "createImageBitmap(new Blob([bytes], {type: 'image/png'})).then(image => {"
             "  const c = document.createElement('canvas');"
             "  c.width = width; c.height = height;"
             "  const g = c.getContext('2d');"
@@ -210,9 +211,8 @@ class WebSession:
             "  let text = '';"
             "  for (let i = 0; i < d.length; i += 8192)"
             "    text += String.fromCharCode.apply(null, d.subarray(i, i + 8192));"
-            "  done([image.naturalWidth, btoa(text)]);"
-            "};"
-            "image.src = 'data:image/png;base64,' + png;", png, left, top, width, height)
+            "  done([image.width, btoa(text)]);"
+            "});", png, left, top, width, height)
         self.screenshot_width = data[0]
         flat = base64.b64decode(data[1])
         return [flat[y * width * 4:(y + 1) * width * 4] for y in range(height)]

@@ -69,7 +69,8 @@ mergeInto(LibraryManager.library, {
       var down = Math.max(window.innerHeight - field.getBoundingClientRect().top - 80,
                           Drovik.height) * ratio / Drovik.height;
       var scale = Math.floor(Math.min(across, down));
-      if (scale < 1) scale = Math.floor(across * 64) / 64;
+      // The width in whole layout units (1/64 of a CSS pixel), so that the field ends inside.
+      if (scale < 1) scale = Math.floor(inner * 64) / 64 * ratio / Drovik.width;
       Drovik.scale = scale;
       field.style.width = (Drovik.width * scale / ratio) + 'px';
       field.style.height = (Drovik.height * scale / ratio) + 'px';
