@@ -3,11 +3,13 @@
 // then the page says so and offers to start again. The score file can also be downloaded from the
 // page and replaced by one the player chooses, under the desktop's checks, and the newest replay
 // downloaded for the desktop's drovik-scores to prove. The last run's result shows on the page in
-// words too, and the scores another window of the page saves show here.
+// words too, and the scores another window of the page saves show here. The boxes show names as
+// drovik-scores prints them: a bidirectional control in one cannot reorder the score list.
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "app/safe_dialogs.h"
 #include "game/recorded_game.h"
 #include "platform/web/web_platform.h"
 #include "replay/replay_file.h"
@@ -82,7 +84,10 @@ void ShowResult(drovik::web::WebPlatform& platform, const drovik::GameOverResult
 int main() {
   // Static: the page's callbacks reach the platform after main has returned.
   static drovik::web::WebPlatform platform;
-  static drovik::RecordedGame recorded(platform.platform());
+  // Names from a score file show in the page's boxes as drovik-scores prints them.
+  static drovik::SafeDialogs dialogs(platform);
+  static drovik::RecordedGame recorded(
+      drovik::Platform{platform, platform, platform, dialogs, platform.files()});
   drovik::Game& game = recorded.game();
   // The storage of a page is small and shared: when it is full, replays give way to the scores.
   platform.files().GiveWay(ReplayFolder(platform.files()));

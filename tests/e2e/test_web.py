@@ -342,19 +342,26 @@ class TwoWindowsTest(unittest.TestCase):
             wait_for("the end of the program", lambda: s.shown("drovik-ended"))
             self.assertEqual(names_in(s.stored_bytes()), ["Kept"])
 
-    def test_an_idle_window_shows_what_another_saved(self):
+    def test_an_idle_window_shows_what_another_saved_as_drovik_scores_does(self):
         with WebSession() as s:
             idle = s.driver.current_window_handle
             s.driver.switch_to.new_window("window")
             s.load()
             s.key("Escape", "Escape", 27)
             wait_for("the name box", lambda: s.open_dialog() == "drovik-input")
-            s.driver.find_element("css selector", "#drovik-input input").send_keys("Elsewhere\n")
+            # A name with a right-to-left override, which would turn the rest of its line round.
+            s.js("const box = document.getElementById('drovik-input');"
+                 "box.querySelector('input').value = arguments[0];"
+                 "box.querySelector('form').requestSubmit(box.querySelector('button'));",
+                 "Else\u202ewhere")
             wait_for("the end of the program", lambda: s.shown("drovik-ended"))
+            self.assertEqual(names_in(s.stored_bytes()), ["Else\u202ewhere"])
             s.driver.switch_to.window(idle)
             s.click_menu("Score")
             wait_for("the score list", lambda: s.open_dialog() == "drovik-message")
-            self.assertIn("Elsewhere", s.dialog_text())
+            # Shown as drovik-scores prints it.
+            self.assertIn("Else\ufffdwhere", s.dialog_text())
+            self.assertNotIn("\u202e", s.dialog_text())
 
 
 PHONE = (390, 844)
@@ -512,3 +519,34 @@ class StartFailureTest(unittest.TestCase):
             text = s.driver.find_element("tag name", "body").text
             self.assertIn("Drovik needs JavaScript, which is turned off for this page.", text)
             self.assertNotIn("Loading", text)
+
+
+class ReplayButtonTest(unittest.TestCase):
+    """The replay button offers the last run's replay or none: when the storage has room for the
+    scores but not for the new replay, an older run's is not offered in its place."""
+
+    def play(self, s, name):
+        s.click_menu("Start")
+        wait_for("the pointer lock", s.locked)
+        s.play_until_over()
+        s.driver.find_element("css selector", "#drovik-input input").send_keys(name + "\n")
+
+    def test_a_replay_that_could_not_be_kept_is_not_offered(self):
+        with WebSession() as s:
+            self.play(s, "First")
+            wait_for("the first replay", lambda: s.enabled("#drovik-replay"))
+            # Room for the score file and the list of replays (a hundred bytes each), not for a
+            # replay (thousands).
+            s.js("localStorage.setItem('room', 'x'.repeat(600));" + FILL_STORAGE +
+                 "localStorage.removeItem('room');")
+            self.play(s, "Second")
+            wait_for("the message", lambda: s.open_dialog() == "drovik-message")
+            self.assertIn("could not keep the replay", s.dialog_text())
+            s.click("#drovik-message button")
+            wait_for("the box to close", lambda: s.open_dialog() is None)
+            self.assertEqual(sorted(names_in(s.stored_bytes())), ["First", "Second"])
+            self.assertIn(REPLAY_KEY, s.stored_keys("replays/"))  # the first run's, still there
+            self.assertFalse(s.enabled("#drovik-replay"))
+            self.assertTrue(s.shown("drovik-replay-why"))
+            self.assertIn("could not be kept", s.driver.find_element("id", "drovik-replay-why").text)
+            s.screenshot("web-replay-not-kept")

@@ -645,6 +645,7 @@ mergeInto(LibraryManager.library, {
     var release = Drovik.releaseFileLock;
     Drovik.releaseFileLock = null;
     if (release) release();
+    Drovik.showFileStateSoon();
   },
 
   drovik_js_storage_read__deps: ['$Drovik'],
@@ -680,6 +681,8 @@ mergeInto(LibraryManager.library, {
     try {
       localStorage.setItem(UTF8ToString(key), parts.join(''));
     } catch (e) {
+      // A file that could not be kept may be the replay the page offers.
+      Drovik.showFileStateSoon();
       return Drovik.newText('the browser\'s storage is full or refused the file (' + e.name + ')');
     }
     Drovik.showFileStateSoon();
