@@ -13,7 +13,7 @@ import time
 import unittest
 
 from harness import FIELD, PALETTE, block_grid
-from web_session import MENU, SCORE_KEY, WebSession, wait_for, web_server
+from web_session import MENU, ROOT, SCORE_KEY, WebSession, wait_for, web_server
 
 SCORES = os.environ.get("DROVIK_SCORES_BINARY") or shutil.which("drovik-scores")
 NAME = "Zoë 竜"
@@ -550,3 +550,65 @@ class ReplayButtonTest(unittest.TestCase):
             self.assertTrue(s.shown("drovik-replay-why"))
             self.assertIn("could not be kept", s.driver.find_element("id", "drovik-replay-why").text)
             s.screenshot("web-replay-not-kept")
+
+
+# Whether the page is controlled by its service worker with every file kept.
+KEPT = """
+const done = arguments[arguments.length - 1];
+if (!navigator.serviceWorker.controller) { done(null); return; }
+caches.keys().then(names => done(names));"""
+
+
+class OfflineTest(unittest.TestCase):
+    """After one visit the page starts, and starts again, without a network; a new build replaces
+    the kept files on the next visit."""
+
+    def offline(self, s, off):
+        s.driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
+            "offline": off, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+
+    def kept(self, s):
+        return s.driver.execute_async_script(KEPT)
+
+    def test_offline_after_one_visit_and_across_a_rebuild(self):
+        with WebSession() as s:
+            s.driver.execute_cdp_cmd("Network.enable", {})
+            first = wait_for("the files kept", lambda: self.kept(s))
+            self.assertEqual(len(first), 1)
+            # Offline, and the server gone too: the page and "Start again" still start the game.
+            self.offline(s, True)
+            s.stop_serving()
+            s.load()
+            s.key("Escape", "Escape", 27)
+            wait_for("the name box", lambda: s.open_dialog() == "drovik-input")
+            s.click("#drovik-input button[value=ok]")
+            wait_for("the end of the program", lambda: s.shown("drovik-ended"))
+            s.click("#drovik-again")
+            wait_for("a new start", lambda: not s.shown("drovik-ended") and s.menu()[0][1])
+            self.assertEqual(s.violations(), [])
+
+            # A new build (the same game, another page style) served: one visit online takes it.
+            with tempfile.TemporaryDirectory() as folder:
+                sources = pathlib.Path(folder, "sources")
+                shutil.copytree(ROOT / "src/platform/web/site", sources)
+                with open(sources / "page.css", "a") as css:
+                    css.write("/* another build */\n")
+                built = ROOT / "build-web" / "src" / "app"
+                subprocess.run(["cmake", f"-DJS={built / 'drovik-web.js'}",
+                                f"-DWASM={built / 'drovik-web.wasm'}", f"-DSOURCES={sources}",
+                                f"-DSITE={folder}/site", "-P", str(sources / "make_site.cmake")],
+                               check=True, capture_output=True)
+                new_css = next(pathlib.Path(folder, "site").glob("page.*.css")).name
+                s.serve(pathlib.Path(folder, "site"))
+                self.offline(s, False)
+                s.load()
+                self.assertIn(new_css, s.js("return document.querySelector("
+                                            "'link[rel=stylesheet]').href;"))
+                # The new build's cache in place of the old one.
+                wait_for("the new build's files alone kept",
+                         lambda: (kept := self.kept(s)) and len(kept) == 1 and kept != first)
+                self.offline(s, True)
+                s.stop_serving()
+                s.load()
+                self.assertIn(new_css, s.js("return document.querySelector("
+                                            "'link[rel=stylesheet]').href;"))

@@ -56,8 +56,7 @@ class WebSession:
     def __enter__(self):
         if not (SITE / "index.html").is_file():
             raise AssertionError(f"no built site in {SITE}: run scripts/web-build")
-        self.server = web_server.make_server(SITE)
-        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        self.serve(SITE)
         self.url = f"http://127.0.0.1:{self.server.server_address[1]}/"
         self.profile = tempfile.mkdtemp(prefix="drovik-chromium-")
         options = webdriver.ChromeOptions()
@@ -78,9 +77,22 @@ class WebSession:
     def __exit__(self, *exc):
         with contextlib.suppress(Exception):
             self.driver.quit()
-        self.server.shutdown()
-        self.server.server_close()
+        self.stop_serving()
         shutil.rmtree(self.profile, ignore_errors=True)
+
+    def serve(self, site):
+        """Serves `site`: on a port of its own the first time, then on the same one (the same
+        origin, with its storage and service worker)."""
+        port = self.server.server_address[1] if self.server else 0
+        self.stop_serving()
+        self.server = web_server.make_server(site, port)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def stop_serving(self):
+        """Takes the server down: nothing answers on its port."""
+        if self.server:
+            self.server.shutdown()
+            self.server.server_close()
 
     def refuse(self, pattern):
         """From now on the server answers the paths that match `pattern` with 404."""

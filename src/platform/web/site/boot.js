@@ -36,4 +36,6 @@
   script.src = '@JS_FILE@';
   script.onerror = function() { fail('Drovik could not load its script (@JS_FILE@).'); };
   document.body.appendChild(script);
+  // Keeps the page's files for a visit without a network (sw.js).
+  if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch(function() {});
 })();

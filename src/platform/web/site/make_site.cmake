@@ -1,14 +1,16 @@
 # Assembles the static site from the linked game: index.html, its style and start-up script, and
 # the game's JavaScript and WebAssembly files. Every file but index.html is named by its content's
 # hash, so that a server may let browsers keep them for ever and no cache serves an old build with
-# a new page. Run with -DJS=<game.js> -DWASM=<game.wasm> -DSOURCES=<the site's sources>
-# -DSITE=<folder>.
+# a new page; sw.js, the service worker that keeps them for offline use, names its cache by the
+# build. Run with -DJS=<game.js> -DWASM=<game.wasm> -DSOURCES=<the site's sources> -DSITE=<folder>
+# and, for an installable page's icons, -DICONS=<a folder with icon-192.png and icon-512.png>.
 foreach(input JS WASM SOURCES SITE)
   if(NOT ${input})
     message(FATAL_ERROR "make_site: -D${input}= is missing")
   endif()
 endforeach()
-foreach(input ${JS} ${WASM} ${SOURCES}/index.html ${SOURCES}/page.css ${SOURCES}/boot.js)
+foreach(input ${JS} ${WASM} ${SOURCES}/index.html ${SOURCES}/page.css ${SOURCES}/boot.js
+              ${SOURCES}/sw.js)
   if(NOT EXISTS ${input})
     message(FATAL_ERROR "make_site: ${input} is missing")
   endif()
@@ -49,7 +51,50 @@ hashed_file(page css "${style}" CSS_FILE)
 file(READ ${SOURCES}/boot.js boot)
 string(CONFIGURE "${boot}" boot @ONLY)
 hashed_file(boot js "${boot}" BOOT_FILE)
+
+# The icons the project's renderer drew, for a page installed as an app; none without them.
+set(icons_json)
+set(icon_files)
+set(ICON_LINK)
+foreach(size 192 512)
+  if(ICONS AND EXISTS ${ICONS}/icon-${size}.png)
+    file(SHA256 ${ICONS}/icon-${size}.png icon_hash)
+    string(SUBSTRING ${icon_hash} 0 12 icon_hash)
+    set(icon icon-${size}.${icon_hash}.png)
+    file(COPY_FILE ${ICONS}/icon-${size}.png ${next}/${icon})
+    if(icons_json)
+      string(APPEND icons_json ", ")
+    endif()
+    string(APPEND icons_json "{\"src\": \"${icon}\", \"sizes\": \"${size}x${size}\", \"type\": \"image/png\"}")
+    list(APPEND icon_files ${icon})
+    if(NOT ICON_LINK)
+      set(ICON_LINK "<link rel=\"icon\" href=\"${icon}\">")
+    endif()
+  endif()
+endforeach()
+hashed_file(drovik webmanifest "{
+  \"name\": \"Drovik\",
+  \"short_name\": \"Drovik\",
+  \"start_url\": \"./\",
+  \"scope\": \"./\",
+  \"display\": \"standalone\",
+  \"background_color\": \"#d4d0c8\",
+  \"theme_color\": \"#d4d0c8\",
+  \"icons\": [${icons_json}]
+}
+" MANIFEST_FILE)
 configure_file(${SOURCES}/index.html ${next}/index.html @ONLY)
+
+# The service worker keeps every file of this build, in a cache named by all of them.
+file(READ ${next}/index.html page)
+set(kept ${CSS_FILE} ${BOOT_FILE} ${JS_FILE} ${WASM_FILE} ${MANIFEST_FILE} ${icon_files})
+string(SHA256 BUILD_HASH "${page}${kept}")
+string(SUBSTRING ${BUILD_HASH} 0 12 BUILD_HASH)
+set(FILES "'./'")
+foreach(name ${kept})
+  string(APPEND FILES ", '${name}'")
+endforeach()
+configure_file(${SOURCES}/sw.js ${next}/sw.js @ONLY)
 
 file(REMOVE_RECURSE ${SITE})
 file(RENAME ${next} ${SITE})
