@@ -622,7 +622,8 @@ mergeInto(LibraryManager.library, {
   // still whole: the page has one thread).
   drovik_js_lock_item__deps: ['$Drovik'],
   drovik_js_lock_item: function(key) {
-    if (!navigator.locks || !navigator.locks.request) return 0;
+    var locks = typeof navigator === 'undefined' ? null : navigator.locks;
+    if (!locks || !locks.request) return 0;
     var name = 'drovik:' + UTF8ToString(key);
     return Asyncify.handleSleep(function(wakeUp) {
       var woken = false;
@@ -631,7 +632,7 @@ mergeInto(LibraryManager.library, {
         woken = true;
         wakeUp(held);
       };
-      navigator.locks.request(name, {mode: 'exclusive'}, function() {
+      locks.request(name, {mode: 'exclusive'}, function() {
         return new Promise(function(release) {
           Drovik.releaseFileLock = release;
           resume(1);
