@@ -102,6 +102,8 @@ class WebPlatform : public Window, public Pointer, public Clock, public Dialogs 
   // A run whose pointer lock is lost waits here, as while a box is open, running only what the
   // player does meanwhile (a key, a menu command), until the lock is back or the run is over.
   void HoldWhileUnlocked();
+  // Runs what the page asked for, once no run is on: the table again after another window of the
+  // page saved it, and a score file the player chose.
   void RunImport();
   void ReleasePointer();
   bool Held() const { return clip_ && !locked_; }

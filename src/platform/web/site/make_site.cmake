@@ -54,7 +54,7 @@ hashed_file(boot js "${boot}" BOOT_FILE)
 
 # The icons the project's renderer drew, for a page installed as an app; none without them.
 set(icons_json)
-set(icon_files)
+set(icon_files)  # their names, for the build's hash
 set(ICON_LINK)
 foreach(size 192 512)
   if(ICONS AND EXISTS ${ICONS}/icon-${size}.png)
@@ -85,10 +85,11 @@ hashed_file(drovik webmanifest "{
 " MANIFEST_FILE)
 configure_file(${SOURCES}/index.html ${next}/index.html @ONLY)
 
-# The service worker keeps every file of this build, in a cache named by all of them.
+# The service worker keeps every file the game needs of this build, in a cache named by all of
+# them. Not the icons: only installing the page asks for them, and the browser keeps those itself.
 file(READ ${next}/index.html page)
-set(kept ${CSS_FILE} ${BOOT_FILE} ${JS_FILE} ${WASM_FILE} ${MANIFEST_FILE} ${icon_files})
-string(SHA256 BUILD_HASH "${page}${kept}")
+set(kept ${CSS_FILE} ${BOOT_FILE} ${JS_FILE} ${WASM_FILE} ${MANIFEST_FILE})
+string(SHA256 BUILD_HASH "${page}${kept}${icon_files}")
 string(SUBSTRING ${BUILD_HASH} 0 12 BUILD_HASH)
 set(FILES "'./'")
 foreach(name ${kept})
