@@ -447,10 +447,9 @@ class PhoneTest(unittest.TestCase):
             self.assertIn("Thumb", s.dialog_text())
             for part in ("#drovik-message", "#drovik-message button"):
                 self.assertTrue(within_screen(s, part), part)
-            self.assertLessEqual(s.js("return document.querySelector('#drovik-message .drovik-text')"
-                                      ".scrollWidth;"),
-                                 s.js("return document.querySelector('#drovik-message .drovik-text')"
-                                      ".clientWidth;"), "the score list is cut off")
+            text = "document.querySelector('#drovik-message .drovik-text')"
+            self.assertLessEqual(s.js(f"return {text}.scrollWidth;"),
+                                 s.js(f"return {text}.clientWidth;"), "the score list is cut off")
             s.screenshot("web-phone-scores")
             tap(s, "#drovik-message button")
             wait_for("the list to close", lambda: s.open_dialog() is None)
@@ -493,9 +492,11 @@ class StartFailureTest(unittest.TestCase):
 
     def test_each_failure_says_what_is_wrong(self):
         with WebSession(wait=False) as s:
-            # What a browser kept of an earlier load must not hide a refused file.
+            # What a browser or the page's service worker kept of an earlier load must not hide a
+            # refused file.
             s.driver.execute_cdp_cmd("Network.enable", {})
             s.driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
+            s.driver.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": True})
             for what, refused, script, line in self.CASES:
                 with self.subTest(what):
                     s.refuse(refused)
@@ -548,7 +549,8 @@ class ReplayButtonTest(unittest.TestCase):
             self.assertIn(REPLAY_KEY, s.stored_keys("replays/"))  # the first run's, still there
             self.assertFalse(s.enabled("#drovik-replay"))
             self.assertTrue(s.shown("drovik-replay-why"))
-            self.assertIn("could not be kept", s.driver.find_element("id", "drovik-replay-why").text)
+            why = s.driver.find_element("id", "drovik-replay-why").text
+            self.assertIn("could not be kept", why)
             s.screenshot("web-replay-not-kept")
 
 

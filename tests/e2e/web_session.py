@@ -2,9 +2,10 @@
 
 The built site (build-web/site/, or DROVIK_WEB_SITE) is served on 127.0.0.1 by a server in this
 process, scripts/web_server.py's, with the headers a careful host sends (a strict
-Content-Security-Policy among them); Chromium is driven by Selenium through chromedriver. Clicks and pointer moves go through
-the DevTools protocol (Input.dispatchMouseEvent), so the browser takes them as the player's own:
-pointer lock is granted to them, and moves under the lock arrive as relative motion.
+Content-Security-Policy among them); Chromium is driven by Selenium through chromedriver. Clicks
+and pointer moves go through the DevTools protocol (Input.dispatchMouseEvent), so the browser
+takes them as the player's own: pointer lock is granted to them, and moves under the lock arrive
+as relative motion.
 
     with WebSession() as s:
         s.click_menu("Start")

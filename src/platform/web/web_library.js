@@ -306,7 +306,8 @@ mergeInto(LibraryManager.library, {
       });
       Drovik.element('drovik-load').addEventListener('change', Drovik.load);
       Drovik.element('drovik-copy').addEventListener('click', function() {
-        if (navigator.clipboard) navigator.clipboard.writeText(Drovik.copyText).catch(function() {});
+        if (!navigator.clipboard) return;
+        navigator.clipboard.writeText(Drovik.copyText).catch(function() {});
       });
     },
 
