@@ -68,8 +68,10 @@ class WholeSessionTest(unittest.TestCase):
             self.assertFalse(s.js(LEAVE), "the title asks before the page is left")
 
             # Start takes the pointer lock within its click and disables itself.
-            # Headless Chromium tells the page it has no pointer, which says so, until a press.
-            self.assertTrue(s.shown("drovik-nopointer"))
+            # A browser that tells the page it has no pointer (headless Chromium does) is told
+            # that the game needs one, until a press shows that it has one after all.
+            self.assertEqual(s.shown("drovik-nopointer"),
+                             s.js("return matchMedia('(any-pointer: none)').matches;"))
             s.click_menu("Start")
             wait_for("the pointer lock", s.locked)
             self.assertFalse(s.shown("drovik-nopointer"))
