@@ -511,6 +511,8 @@ class StartFailureTest(unittest.TestCase):
                     print(f"\n{what}: {shown}")
                     self.assertIn(line, shown)
                     self.assertNotIn("Loading", shown)
+                    # Nothing offers what only a started game can do.
+                    self.assertFalse(s.driver.find_element("id", "drovik-files").is_displayed())
                     if added:
                         s.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument",
                                                  {"identifier": added["identifier"]})
