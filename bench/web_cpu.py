@@ -24,7 +24,11 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "tests" / "
 import web_session  # noqa: E402
 from web_session import WebSession, wait_for  # noqa: E402
 
-BARE_PAGE = """<!doctype html><canvas id=c width=450 height=300></canvas><script>
+# The page and its script, in a file of its own: the site is served under the game's policy, which
+# runs no inline script.
+BARE_PAGE = """<!doctype html><canvas id=c width=450 height=300></canvas>
+<script src="bare-MODE.js"></script>"""
+BARE_SCRIPT = """
 var mode = 'MODE', canvas = document.getElementById('c');
 var ctx = mode === 'offscreen'
     ? canvas.transferControlToOffscreen().getContext('2d', {alpha: false})
@@ -45,7 +49,7 @@ function step() {
 step();
 // With moves, each move changes the picture too.
 document.addEventListener('mousemove', function() { if (mode === 'moves') show(); });
-</script>"""
+"""
 BARE_PAGES = {"bare page, put from an animation frame": "frame",
               "bare page, put from the timer, offscreen context": "offscreen",
               "bare page, put from the timer, low-latency canvas": "low-latency",
@@ -154,6 +158,7 @@ def main():
     shutil.copytree(web_session.SITE, site, dirs_exist_ok=True)
     for mode in [*BARE_PAGES.values(), BARE_MOVES]:
         (site / f"bare-{mode}.html").write_text(BARE_PAGE.replace("MODE", mode))
+        (site / f"bare-{mode}.js").write_text(BARE_SCRIPT.replace("MODE", mode))
     web_session.SITE = site
     try:
         with WebSession() as s:

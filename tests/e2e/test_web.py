@@ -13,7 +13,7 @@ import time
 import unittest
 
 from harness import FIELD, PALETTE, block_grid
-from web_session import MENU, SCORE_KEY, WebSession, wait_for
+from web_session import MENU, ROOT, SCORE_KEY, WebSession, wait_for, web_server
 
 SCORES = os.environ.get("DROVIK_SCORES_BINARY") or shutil.which("drovik-scores")
 NAME = "Zoë 竜"
@@ -22,6 +22,9 @@ LANE_ROW = 220
 DAMAGED = "Drovikのスコアデータが壊れていました"
 REPLAY_KEY = "replays/run-000001.drovik-replay"
 PAGE = (0xD4, 0xD0, 0xC8)  # the page's background around the playfield
+# Whether the page asks before it is left.
+LEAVE = ("const e = new Event('beforeunload', {cancelable: true});"
+         "dispatchEvent(e); return e.defaultPrevented;")
 # Fills the page's storage to the last character it takes.
 FILL_STORAGE = """
 for (let size = 1 << 20, n = 0; size >= 1;) {
@@ -58,10 +61,20 @@ class WholeSessionTest(unittest.TestCase):
             self.assertFalse(s.enabled("#drovik-replay"))
             wait_for("the title block", lambda: s.lit_pixels() > 50)
             s.screenshot("web-title")
+            # Served under the strict policy, which the page keeps.
+            self.assertEqual(s.js("return fetch('/').then(r => r.headers.get("
+                                  "'content-security-policy'));"), web_server.CSP)
+            self.assertEqual(s.accessible("image")[0][0], "Drovik: the title. Press Start to play.")
+            self.assertFalse(s.js(LEAVE), "the title asks before the page is left")
 
             # Start takes the pointer lock within its click and disables itself.
+            # A browser that tells the page it has no pointer (headless Chromium does) is told
+            # that the game needs one, until a press shows that it has one after all.
+            self.assertEqual(s.shown("drovik-nopointer"),
+                             s.js("return matchMedia('(any-pointer: none)').matches;"))
             s.click_menu("Start")
             wait_for("the pointer lock", s.locked)
+            self.assertFalse(s.shown("drovik-nopointer"))
             self.assertEqual(s.menu()[0], ("Start", False))
             self.assertEqual([enabled for _, enabled in s.menu()[1:]], [True, True, True])
             # The mark stands on the lane from the start (its row, 40 pixels over the window's
@@ -69,10 +82,17 @@ class WholeSessionTest(unittest.TestCase):
             wait_for("the mark on the lane", lambda: any(
                 p != (0, 0, 0) for row in s.field_pixels()[LANE_ROW:LANE_ROW + 6] for p in row))
             s.screenshot("web-run")
+            self.assertEqual(s.accessible("image")[0][0], "Drovik: playing.")
+            self.assertTrue(s.js(LEAVE), "leaving mid-run does not ask")
 
-            # A lost lock holds the run: nothing moves until a click on the playfield.
+            # A lost lock holds the run: nothing moves until a click on the playfield, where the
+            # pointer shows.
+            cursor = "return getComputedStyle(document.getElementById('drovik-field')).cursor;"
+            self.assertEqual(s.js(cursor), "none")
             s.js("document.exitPointerLock();")
             wait_for("the held run", lambda: s.shown("drovik-held"))
+            self.assertNotEqual(s.js(cursor), "none")
+            self.assertEqual(s.accessible("image")[0][0], "Drovik: the run waits.")
             time.sleep(0.2)  # the last frame before the hold may still be on its way
             held = s.field_pixels()
             time.sleep(0.5)
@@ -87,6 +107,8 @@ class WholeSessionTest(unittest.TestCase):
             self.assertFalse(s.locked())
             self.assertEqual(s.menu()[0], ("Start", True))
             s.screenshot("web-result")
+            # The box is named by its title.
+            self.assertEqual([name for name, _ in s.accessible("dialog")], ["You did it!"])
             field = s.driver.find_element("css selector", "#drovik-input input")
             field.send_keys(NAME)
             field.send_keys("\n")
@@ -98,6 +120,22 @@ class WholeSessionTest(unittest.TestCase):
             table = read_with_tool(stored)
             self.assertEqual(table[0]["name"], NAME)
             self.assertGreater(table[0]["score"], 0)
+            # The result in words, as the screen shows it, and a line to copy.
+            copied = f"Score {table[0]['score']}, password "
+            wait_for("the result in words", lambda: s.shown("drovik-result"))
+            label = s.accessible("image")[0][0]
+            self.assertTrue(label.startswith(f"Drovik: Score {table[0]['score']}, rank 1, "
+                                             "password "), label)
+            line = s.driver.find_element("id", "drovik-result-text").text
+            self.assertTrue(line.startswith(copied), line)
+            self.assertIn(line.split("password ")[1], label)
+            s.driver.execute_cdp_cmd("Browser.grantPermissions", {
+                "origin": s.url.rstrip("/"),
+                "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+            s.click("#drovik-copy")
+            self.assertEqual(s.driver.execute_async_script(
+                "navigator.clipboard.readText().then(arguments[0], e => arguments[0](String(e)));"),
+                line)
 
             # The run's replay is kept beside them, and the desktop's tool proves the one the page
             # offers to download.
@@ -140,8 +178,12 @@ class WholeSessionTest(unittest.TestCase):
             wait_for("the score list", lambda: s.open_dialog() == "drovik-message")
             self.assertIn(NAME, s.dialog_text())
             self.assertIn(str(table[0]["score"]), s.dialog_text())
+            self.assertEqual([name for name, _ in s.accessible("dialog")], ["Score list"])
             s.click("#drovik-message button")
             wait_for("the list to close", lambda: s.open_dialog() is None)
+            # The focus goes back to the button that opened the box.
+            wait_for("the focus on Score",
+                     lambda: s.js("return document.activeElement.textContent;") == "Score")
 
             # Escape ends the program; the game over it runs first asks a name for the bonus,
             # and the same key press must not cancel that box. The storage is full by then: the
@@ -158,6 +200,10 @@ class WholeSessionTest(unittest.TestCase):
                              [table[0]["score"], 2])
             # The replay gave way; the list of the table's replays, a few bytes, is left.
             self.assertEqual(s.stored_keys("replays/"), ["replays/table-replays"])
+            # The end is said to screen readers as it shows, and the policy refused nothing.
+            self.assertIn("assertive", [properties.get("live") for _, properties
+                                        in s.accessible("generic") + s.accessible("paragraph")])
+            self.assertEqual(s.violations(), [])
             s.click("#drovik-again")
             wait_for("a new start", lambda: not s.shown("drovik-ended") and s.menu()[0][1])
 
@@ -204,3 +250,371 @@ class ScalingTest(unittest.TestCase):
                 self.assertEqual(page, {PAGE}, f"the canvas's edges at {ratio}")
                 print(f"\nratio {ratio}: blocks of {zoom}, canvas at device pixel "
                       f"({x + 1}, {y + 1})")
+
+
+def names_in(data):
+    """The names of the table's entries, best first, in a score file's bytes."""
+    return [row["name"] for row in read_with_tool(data) if row["name"]]
+
+
+# The two windows' names in each try of TwoWindowsTest.
+def names_of(attempt):
+    return f"A{attempt}", f"B{attempt}"
+
+
+# Records when the page writes the score file (performance.timeOrigin + now, ms).
+RECORD_SAVES = """
+const write = Storage.prototype.setItem;
+window.drovikSaves = [];
+Storage.prototype.setItem = function(key, value) {
+  if (key === arguments[0]) window.drovikSaves.push(performance.timeOrigin + performance.now());
+  return write.call(this, key, value);
+};"""
+
+
+class TwoWindowsTest(unittest.TestCase):
+    """Two windows of the page saving at the same moment both keep their scores; a window that
+    holds the save's lock and is closed lets the other's save go on."""
+
+    TRIES = 20
+
+    def start_over(self, s, windows):
+        """Loads the page in every window, anew, and opens the name box of a game over there."""
+        for window in windows:
+            s.driver.switch_to.window(window)
+            s.load()
+            s.js(RECORD_SAVES, SCORE_KEY)
+            s.key("Escape", "Escape", 27)
+            wait_for("the name box", lambda: s.open_dialog() == "drovik-input")
+
+    def test_saves_at_the_same_moment_keep_every_score(self):
+        with WebSession() as s:
+            first = s.driver.current_window_handle
+            s.driver.switch_to.new_window("window")
+            windows = [first, s.driver.current_window_handle]
+            spreads = []
+            for attempt in range(self.TRIES):
+                s.driver.switch_to.window(first)
+                s.js("localStorage.removeItem(arguments[0]);", SCORE_KEY)
+                self.start_over(s, windows)
+                # Both boxes confirmed at one moment of the shared clock.
+                moment = s.js("return performance.timeOrigin + performance.now() + 250;")
+                for window, name in zip(windows, names_of(attempt)):
+                    s.driver.switch_to.window(window)
+                    s.js("const [name, moment] = arguments;"
+                         "const box = document.getElementById('drovik-input');"
+                         "box.querySelector('input').value = name;"
+                         "setTimeout(() => box.querySelector('form').requestSubmit("
+                         "    box.querySelector('button[value=ok]')),"
+                         "  moment - performance.timeOrigin - performance.now());", name, moment)
+                saves = []
+                for window in windows:
+                    s.driver.switch_to.window(window)
+                    wait_for("the end of the program", lambda: s.shown("drovik-ended"))
+                    saves += s.js("return window.drovikSaves;")
+                self.assertEqual(len(saves), 2, saves)
+                spreads.append(abs(saves[0] - saves[1]))
+                names = sorted(names_in(s.stored_bytes()))
+                self.assertEqual(names, sorted(names_of(attempt)), f"try {attempt}")
+            print(f"\n{self.TRIES} tries, both scores kept each time; the two saves "
+                  f"{min(spreads):.1f} to {max(spreads):.1f} ms apart "
+                  f"(median {sorted(spreads)[len(spreads) // 2]:.1f} ms)")
+
+    def test_a_window_closed_while_it_holds_the_lock(self):
+        with WebSession() as s:
+            s.js("localStorage.removeItem(arguments[0]);", SCORE_KEY)
+            saving = s.driver.current_window_handle
+            s.driver.switch_to.new_window("window")
+            s.load()
+            # The other window stops in the middle of a save of its own, under the lock.
+            s.js("navigator.locks.request('drovik:' + arguments[0], () => new Promise(() => {}));",
+                 SCORE_KEY)
+            closing = s.driver.current_window_handle
+            s.driver.switch_to.window(saving)
+            s.key("Escape", "Escape", 27)
+            wait_for("the name box", lambda: s.open_dialog() == "drovik-input")
+            field = s.driver.find_element("css selector", "#drovik-input input")
+            field.send_keys("Kept\n")
+            time.sleep(0.5)
+            self.assertIsNone(s.stored_bytes(), "the save did not wait for the lock")
+            self.assertFalse(s.shown("drovik-ended"))
+            s.driver.switch_to.window(closing)
+            s.driver.close()
+            s.driver.switch_to.window(saving)
+            wait_for("the end of the program", lambda: s.shown("drovik-ended"))
+            self.assertEqual(names_in(s.stored_bytes()), ["Kept"])
+
+    def test_an_idle_window_shows_what_another_saved_as_drovik_scores_does(self):
+        with WebSession() as s:
+            idle = s.driver.current_window_handle
+            s.driver.switch_to.new_window("window")
+            s.load()
+            s.key("Escape", "Escape", 27)
+            wait_for("the name box", lambda: s.open_dialog() == "drovik-input")
+            # A name with a right-to-left override, which would turn the rest of its line round.
+            s.js("const box = document.getElementById('drovik-input');"
+                 "box.querySelector('input').value = arguments[0];"
+                 "box.querySelector('form').requestSubmit(box.querySelector('button'));",
+                 "Else\u202ewhere")
+            wait_for("the end of the program", lambda: s.shown("drovik-ended"))
+            self.assertEqual(names_in(s.stored_bytes()), ["Else\u202ewhere"])
+            s.driver.switch_to.window(idle)
+            s.click_menu("Score")
+            wait_for("the score list", lambda: s.open_dialog() == "drovik-message")
+            # Shown as drovik-scores prints it.
+            self.assertIn("Else\ufffdwhere", s.dialog_text())
+            self.assertNotIn("\u202e", s.dialog_text())
+
+
+PHONE = (390, 844)
+
+
+def touch(s, kind, x, y):
+    points = [] if kind == "touchEnd" else [{"x": x, "y": y, "id": 1}]
+    s.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": kind, "touchPoints": points})
+
+
+def tap(s, selector):
+    x, y = s.centre_of(selector)
+    touch(s, "touchStart", x, y)
+    touch(s, "touchEnd", x, y)
+
+
+def within_screen(s, selector):
+    """Whether the element's box lies inside the viewport."""
+    return s.js("const r = document.querySelector(arguments[0]).getBoundingClientRect();"
+                "return r.width > 0 && r.left >= 0 && r.top >= 0 &&"
+                "       r.right <= innerWidth && r.bottom <= innerHeight;", selector)
+
+
+class PhoneTest(unittest.TestCase):
+    """A phone-sized screen with touch: the field fits the width and a run is played by a finger
+    dragged on it."""
+
+    def test_a_run_played_by_touch_on_a_phone(self):
+        with WebSession(wait=False) as s:
+            s.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                "width": PHONE[0], "height": PHONE[1], "deviceScaleFactor": 3, "mobile": True})
+            s.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
+                                     {"enabled": True, "maxTouchPoints": 5})
+            s.load()
+            wait_for("the title block", lambda: s.lit_pixels() > 50)
+            # Nothing wider than the screen: the field, the buttons, the page itself.
+            self.assertLessEqual(s.js("return document.documentElement.scrollWidth;"), PHONE[0])
+            self.assertTrue(within_screen(s, "#drovik-field"))
+            self.assertFalse(s.shown("drovik-nopointer"), "a touch screen is no pointer?")
+            for button in ("#drovik-menu button:nth-child(4)", "#drovik-download"):
+                self.assertLessEqual(s.js(
+                    "return document.querySelector(arguments[0]).getBoundingClientRect().right;",
+                    button), PHONE[0])
+            # Nearest neighbour: whole blocks of device pixels when one fits, as here.
+            width = s.js("return document.getElementById('drovik-field')"
+                         ".getBoundingClientRect().width;")
+            self.assertAlmostEqual(width * 3 / FIELD[0], round(width * 3 / FIELD[0]), delta=0.01)
+
+            tap(s, "#drovik-menu button:nth-child(1)")
+            wait_for("the run", lambda: s.menu()[0] == ("Start", False))
+            wait_for("the run to hold the finger", lambda: not s.shown("drovik-held"))
+            x0, y0 = s.centre_of("#drovik-field")
+            before = s.field_pixels()[LANE_ROW:LANE_ROW + 6]
+            # A drag moves the mark; lifting the finger leaves the run going.
+            touch(s, "touchStart", x0, y0)
+            for step in range(1, 11):
+                touch(s, "touchMove", x0 + step * 6, y0)
+                time.sleep(0.02)
+            touch(s, "touchEnd", x0 + 60, y0)
+            wait_for("the mark to move", lambda: s.field_pixels()[LANE_ROW:LANE_ROW + 6] != before)
+            time.sleep(0.3)
+            self.assertFalse(s.shown("drovik-held"), "lifting the finger held the run")
+            self.assertIsNone(s.open_dialog())
+            s.screenshot("web-phone-run")
+            # Back and forth along the lane until the run ends.
+            deadline = time.monotonic() + 120
+            step = 0
+            touch(s, "touchStart", x0, y0)
+            while not s.open_dialog():
+                self.assertLess(time.monotonic(), deadline, "the run did not end")
+                step += 1
+                touch(s, "touchMove", x0 + (step % 20) * 6 - 60, y0)
+                time.sleep(0.02)
+            touch(s, "touchEnd", x0, y0)
+            self.assertEqual(s.open_dialog(), "drovik-input")
+            for part in ("#drovik-input", "#drovik-input input", "#drovik-input button[value=ok]"):
+                self.assertTrue(within_screen(s, part), part)
+            s.screenshot("web-phone-result")
+            s.driver.find_element("css selector", "#drovik-input input").send_keys("Thumb\n")
+            wait_for("the name box to close", lambda: s.open_dialog() is None)
+            tap(s, "#drovik-menu button:nth-child(2)")
+            wait_for("the score list", lambda: s.open_dialog() == "drovik-message")
+            self.assertIn("Thumb", s.dialog_text())
+            for part in ("#drovik-message", "#drovik-message button"):
+                self.assertTrue(within_screen(s, part), part)
+            text = "document.querySelector('#drovik-message .drovik-text')"
+            self.assertLessEqual(s.js(f"return {text}.scrollWidth;"),
+                                 s.js(f"return {text}.clientWidth;"), "the score list is cut off")
+            s.screenshot("web-phone-scores")
+            tap(s, "#drovik-message button")
+            wait_for("the list to close", lambda: s.open_dialog() is None)
+
+            # At one device pixel a CSS pixel no whole factor fits: the field takes the width,
+            # nearest neighbour.
+            s.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                "width": PHONE[0], "height": PHONE[1], "deviceScaleFactor": 1, "mobile": True})
+            s.load()
+            width, room, rendering = s.js(
+                "const f = document.getElementById('drovik-field');"
+                "return [f.getBoundingClientRect().width,"
+                "        document.getElementById('drovik-room').clientWidth - 16,"
+                "        getComputedStyle(f).imageRendering];")
+            self.assertLess(width, FIELD[0])
+            self.assertAlmostEqual(width, room, delta=1)
+            self.assertEqual(rendering, "pixelated")
+            self.assertLessEqual(s.js("return document.documentElement.scrollWidth;"), PHONE[0])
+
+
+class StartFailureTest(unittest.TestCase):
+    """A page that cannot start says why in one line, instead of "Loading…" for ever."""
+
+    CASES = [
+        # (what goes wrong, paths the server refuses, a script run before the page's, the line)
+        ("the wasm is missing", r"\.wasm$", None, "Drovik could not load its game code"),
+        ("the wasm does not compile", None,
+         "WebAssembly.instantiateStreaming = WebAssembly.instantiate ="
+         "  () => WebAssembly.compile(new Uint8Array([0, 97, 115, 109, 9, 9, 9, 9]));",
+         "Drovik could not load its game code"),
+        ("the game's script is missing", r"drovik-web\.[0-9a-f]+\.js$", None,
+         "Drovik could not load its script"),
+        ("no WebAssembly", None, "delete window.WebAssembly;",
+         "Drovik cannot start: this browser does not run WebAssembly."),
+        ("storage refused", None,
+         "Object.defineProperty(window, 'localStorage', {get() {"
+         "  throw new DOMException('denied', 'SecurityError'); }});",
+         "the browser refuses this page the storage that keeps the scores (SecurityError)"),
+    ]
+
+    def test_each_failure_says_what_is_wrong(self):
+        with WebSession(wait=False) as s:
+            # What a browser or the page's service worker kept of an earlier load must not hide a
+            # refused file.
+            s.driver.execute_cdp_cmd("Network.enable", {})
+            s.driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
+            s.driver.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": True})
+            for what, refused, script, line in self.CASES:
+                with self.subTest(what):
+                    s.refuse(refused)
+                    added = script and s.driver.execute_cdp_cmd(
+                        "Page.addScriptToEvaluateOnNewDocument", {"source": script})
+                    s.driver.get(s.url)
+                    wait_for("the failure", lambda: s.js(
+                        "return document.body.classList.contains('drovik-failed');"))
+                    shown = s.driver.find_element("id", "drovik-loading").text
+                    print(f"\n{what}: {shown}")
+                    self.assertIn(line, shown)
+                    self.assertNotIn("Loading", shown)
+                    # Nothing offers what only a started game can do.
+                    self.assertFalse(s.driver.find_element("id", "drovik-files").is_displayed())
+                    if added:
+                        s.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument",
+                                                 {"identifier": added["identifier"]})
+            s.refuse(None)
+            s.screenshot("web-storage-refused")
+            # Scripts turned off: <noscript> says so, and nothing says "Loading…".
+            s.driver.execute_cdp_cmd("Emulation.setScriptExecutionDisabled", {"value": True})
+            s.driver.get(s.url)
+            text = s.driver.find_element("tag name", "body").text
+            self.assertIn("Drovik needs JavaScript, which is turned off for this page.", text)
+            self.assertNotIn("Loading", text)
+
+
+class ReplayButtonTest(unittest.TestCase):
+    """The replay button offers the last run's replay or none: when the storage has room for the
+    scores but not for the new replay, an older run's is not offered in its place."""
+
+    def play(self, s, name):
+        s.click_menu("Start")
+        wait_for("the pointer lock", s.locked)
+        s.play_until_over()
+        s.driver.find_element("css selector", "#drovik-input input").send_keys(name + "\n")
+
+    def test_a_replay_that_could_not_be_kept_is_not_offered(self):
+        with WebSession() as s:
+            self.play(s, "First")
+            wait_for("the first replay", lambda: s.enabled("#drovik-replay"))
+            # Room for the score file and the list of replays (a hundred bytes each), not for a
+            # replay (thousands).
+            s.js("localStorage.setItem('room', 'x'.repeat(600));" + FILL_STORAGE +
+                 "localStorage.removeItem('room');")
+            self.play(s, "Second")
+            wait_for("the message", lambda: s.open_dialog() == "drovik-message")
+            self.assertIn("could not keep the replay", s.dialog_text())
+            s.click("#drovik-message button")
+            wait_for("the box to close", lambda: s.open_dialog() is None)
+            self.assertEqual(sorted(names_in(s.stored_bytes())), ["First", "Second"])
+            self.assertIn(REPLAY_KEY, s.stored_keys("replays/"))  # the first run's, still there
+            self.assertFalse(s.enabled("#drovik-replay"))
+            self.assertTrue(s.shown("drovik-replay-why"))
+            why = s.driver.find_element("id", "drovik-replay-why").text
+            self.assertIn("could not be kept", why)
+            s.screenshot("web-replay-not-kept")
+
+
+# Whether the page is controlled by its service worker with every file kept.
+KEPT = """
+const done = arguments[arguments.length - 1];
+if (!navigator.serviceWorker.controller) { done(null); return; }
+caches.keys().then(names => done(names));"""
+
+
+class OfflineTest(unittest.TestCase):
+    """After one visit the page starts, and starts again, without a network; a new build replaces
+    the kept files on the next visit."""
+
+    def offline(self, s, off):
+        s.driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
+            "offline": off, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+
+    def kept(self, s):
+        return s.driver.execute_async_script(KEPT)
+
+    def test_offline_after_one_visit_and_across_a_rebuild(self):
+        with WebSession() as s:
+            s.driver.execute_cdp_cmd("Network.enable", {})
+            first = wait_for("the files kept", lambda: self.kept(s))
+            self.assertEqual(len(first), 1)
+            # Offline, and the server gone too: the page and "Start again" still start the game.
+            self.offline(s, True)
+            s.stop_serving()
+            s.load()
+            s.key("Escape", "Escape", 27)
+            wait_for("the name box", lambda: s.open_dialog() == "drovik-input")
+            s.click("#drovik-input button[value=ok]")
+            wait_for("the end of the program", lambda: s.shown("drovik-ended"))
+            s.click("#drovik-again")
+            wait_for("a new start", lambda: not s.shown("drovik-ended") and s.menu()[0][1])
+            self.assertEqual(s.violations(), [])
+
+            # A new build (the same game, another page style) served: one visit online takes it.
+            with tempfile.TemporaryDirectory() as folder:
+                sources = pathlib.Path(folder, "sources")
+                shutil.copytree(ROOT / "src/platform/web/site", sources)
+                with open(sources / "page.css", "a") as css:
+                    css.write("/* another build */\n")
+                built = ROOT / "build-web" / "src" / "app"
+                subprocess.run(["cmake", f"-DJS={built / 'drovik-web.js'}",
+                                f"-DWASM={built / 'drovik-web.wasm'}", f"-DSOURCES={sources}",
+                                f"-DSITE={folder}/site", "-P", str(sources / "make_site.cmake")],
+                               check=True, capture_output=True)
+                new_css = next(pathlib.Path(folder, "site").glob("page.*.css")).name
+                s.serve(pathlib.Path(folder, "site"))
+                self.offline(s, False)
+                s.load()
+                self.assertIn(new_css, s.js("return document.querySelector("
+                                            "'link[rel=stylesheet]').href;"))
+                # The new build's cache in place of the old one.
+                wait_for("the new build's files alone kept",
+                         lambda: (kept := self.kept(s)) and len(kept) == 1 and kept != first)
+                self.offline(s, True)
+                s.stop_serving()
+                s.load()
+                self.assertIn(new_css, s.js("return document.querySelector("
+                                            "'link[rel=stylesheet]').href;"))

@@ -1,9 +1,11 @@
 """Runs the browser version in headless Chromium and drives it the way a player does.
 
 The built site (build-web/site/, or DROVIK_WEB_SITE) is served on 127.0.0.1 by a server in this
-process; Chromium is driven by Selenium through chromedriver. Clicks and pointer moves go through
-the DevTools protocol (Input.dispatchMouseEvent), so the browser takes them as the player's own:
-pointer lock is granted to them, and moves under the lock arrive as relative motion.
+process, scripts/web_server.py's, with the headers a careful host sends (a strict
+Content-Security-Policy among them); Chromium is driven by Selenium through chromedriver. Clicks
+and pointer moves go through the DevTools protocol (Input.dispatchMouseEvent), so the browser
+takes them as the player's own: pointer lock is granted to them, and moves under the lock arrive
+as relative motion.
 
     with WebSession() as s:
         s.click_menu("Start")
@@ -12,8 +14,7 @@ pointer lock is granted to them, and moves under the lock arrive as relative mot
 
 import base64
 import contextlib
-import functools
-import http.server
+import importlib.util
 import os
 import pathlib
 import shutil
@@ -29,6 +30,9 @@ from harness import wait_for
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 SITE = pathlib.Path(os.environ.get("DROVIK_WEB_SITE", ROOT / "build-web" / "site"))
 OUT = pathlib.Path(os.environ.get("DROVIK_E2E_OUT", ROOT / "build-web" / "e2e"))
+_spec = importlib.util.spec_from_file_location("web_server", ROOT / "scripts" / "web_server.py")
+web_server = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(web_server)
 MENU = ["Start", "Score", "Exit", "Ver."]
 SCORE_KEY = "drovik21.ini"
 # As root Chromium needs no sandbox; the rest keeps it off this machine's closed network.
@@ -38,17 +42,11 @@ CHROMIUM_FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic
 
 
 
-class _QuietHandler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
-                      ".wasm": "application/wasm", ".js": "text/javascript"}
-
-    def log_message(self, *args):
-        pass
-
-
 class WebSession:
-    def __init__(self, flags=()):
+    def __init__(self, flags=(), wait=True):
+        """`wait`: whether entering waits for the game to start."""
         self.flags = list(flags)
+        self.wait = wait
         self.server = None
         self.driver = None
         self.profile = None
@@ -59,9 +57,7 @@ class WebSession:
     def __enter__(self):
         if not (SITE / "index.html").is_file():
             raise AssertionError(f"no built site in {SITE}: run scripts/web-build")
-        handler = functools.partial(_QuietHandler, directory=str(SITE))
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        self.serve(SITE)
         self.url = f"http://127.0.0.1:{self.server.server_address[1]}/"
         self.profile = tempfile.mkdtemp(prefix="drovik-chromium-")
         options = webdriver.ChromeOptions()
@@ -70,21 +66,60 @@ class WebSession:
             options.add_argument(flag)
         service = Service(shutil.which("chromedriver") or "/usr/bin/chromedriver")
         self.driver = webdriver.Chrome(service=service, options=options)
-        self.load()
+        # Whatever the page's policy refuses it, for violations() to tell.
+        self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": (
+            "window.drovikViolations = [];"
+            "document.addEventListener('securitypolicyviolation', e =>"
+            "  window.drovikViolations.push(e.violatedDirective + ' ' + e.blockedURI));")})
+        if self.wait:
+            self.load()
         return self
 
     def __exit__(self, *exc):
         with contextlib.suppress(Exception):
             self.driver.quit()
-        self.server.shutdown()
-        self.server.server_close()
+        self.stop_serving()
         shutil.rmtree(self.profile, ignore_errors=True)
+
+    def serve(self, site):
+        """Serves `site`: on a port of its own the first time, then on the same one (the same
+        origin, with its storage and service worker)."""
+        port = self.server.server_address[1] if self.server else 0
+        self.stop_serving()
+        self.server = web_server.make_server(site, port)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def stop_serving(self):
+        """Takes the server down: nothing answers on its port."""
+        if self.server:
+            self.server.shutdown()
+            self.server.server_close()
+
+    def refuse(self, pattern):
+        """From now on the server answers the paths that match `pattern` with 404."""
+        self.server.RequestHandlerClass.refused = pattern
 
     def load(self):
         """Loads (or reloads) the page and waits until the game has started."""
         self.driver.get(self.url)
         wait_for("the game to load",
                  lambda: self.js("return document.body.classList.contains('drovik-ready')"))
+
+    def violations(self):
+        """What the page's Content-Security-Policy refused it since it was loaded."""
+        return self.js("return window.drovikViolations;")
+
+    def accessible(self, role):
+        """[(name, properties)] of the nodes of Chromium's accessibility tree with the role;
+        properties maps each property's name to its value."""
+        nodes = self.driver.execute_cdp_cmd("Accessibility.getFullAXTree", {})["nodes"]
+        found = []
+        for node in nodes:
+            if node.get("ignored") or node.get("role", {}).get("value") != role:
+                continue
+            properties = {p["name"]: p["value"].get("value") for p in node.get("properties", [])}
+            found.append((node.get("name", {}).get("value", ""), properties))
+        return found
 
     def js(self, script, *args):
         return self.driver.execute_script(script, *args)
@@ -174,12 +209,13 @@ class WebSession:
     def shown_pixels(self, left, top, width, height):
         """A rectangle of the page as the screen shows it, in device pixels from the viewport's
         corner: its rows as bytes, four (RGBA) a pixel. The screenshot is decoded by the page
-        itself, drawn one for one onto a canvas of its own."""
+        itself (from a Blob: the page's policy refuses it images from data: addresses), drawn one
+        for one onto a canvas of its own."""
         png = self.driver.get_screenshot_as_base64()
         data = self.driver.execute_async_script(
             "const [png, left, top, width, height, done] = arguments;"
-            "const image = new Image();"
-            "image.onload = () => {"
+            "const bytes = Uint8Array.from(atob(png), c => c.charCodeAt(0));"
+            "createImageBitmap(new Blob([bytes], {type: 'image/png'})).then(image => {"
             "  const c = document.createElement('canvas');"
             "  c.width = width; c.height = height;"
             "  const g = c.getContext('2d');"
@@ -188,9 +224,8 @@ class WebSession:
             "  let text = '';"
             "  for (let i = 0; i < d.length; i += 8192)"
             "    text += String.fromCharCode.apply(null, d.subarray(i, i + 8192));"
-            "  done([image.naturalWidth, btoa(text)]);"
-            "};"
-            "image.src = 'data:image/png;base64,' + png;", png, left, top, width, height)
+            "  done([image.width, btoa(text)]);"
+            "});", png, left, top, width, height)
         self.screenshot_width = data[0]
         flat = base64.b64decode(data[1])
         return [flat[y * width * 4:(y + 1) * width * 4] for y in range(height)]

@@ -19,7 +19,7 @@
 #include "scoring/score_list.h"
 #include "storage/score_file.h"
 #include "support/table_rows.h"
-#include "tools/scores/output_text.h"
+#include "text/output_text.h"
 #include "tools/scores/scores_tool.h"
 
 namespace drovik {

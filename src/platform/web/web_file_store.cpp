@@ -77,9 +77,13 @@ FileReadResult WebFileStore::ReadFile(const std::string& path, size_t maxBytes) 
 
 std::string WebFileStore::UpdateAtomically(const std::string& path, size_t maxBytes,
                                            const Change& change) {
+  // Another window of the page may be between its read and its write of the same item: the Web
+  // Lock makes this change wait for its end, and the change reads what that window wrote.
+  const bool locked = drovik_js_lock_item(KeyFor(path).c_str()) != 0;
   const std::optional<std::string> next = change(ReadFile(path, maxBytes));
-  if (!next) return {};
-  return WriteMakingRoom(KeyFor(path), *next);
+  std::string why = next ? WriteMakingRoom(KeyFor(path), *next) : std::string();
+  if (locked) drovik_js_unlock_item();
+  return why;
 }
 
 std::string WebFileStore::WriteMakingRoom(const std::string& key, const std::string& bytes) {

@@ -19,8 +19,10 @@ class WebFileStore final : public FileStore {
   std::optional<std::string> DataFolder() override { return std::string(kStorageFolder); }
   bool FileExists(const std::string& path) override;
   FileReadResult ReadFile(const std::string& path, size_t maxBytes) override;
-  // A read-modify-write of the item within one call of the page's single thread: nothing of this
-  // page runs between the read and the write. A full or refused storage is a failed write.
+  // A read-modify-write of the item under a Web Lock on it, which every window of the page takes
+  // for its changes: no other window writes between the read and the write, and nothing else of
+  // this page runs there (its one thread is in this call). A full or refused storage is a failed
+  // write.
   std::string UpdateAtomically(const std::string& path, size_t maxBytes,
                                const Change& change) override;
   std::vector<std::string> ListFolder(const std::string& folder) override;

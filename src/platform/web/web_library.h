@@ -39,6 +39,14 @@ void drovik_js_ended(int32_t exitCode);
 void drovik_js_offer_file(const char* key);
 // Offers to download the newest replay, which the page asks drovik_web_newest_replay for.
 void drovik_js_offer_replays();
+// Waits for the Web Lock of the item `key` (every window of the page takes it around a change of
+// the item); 1 once held, 0 when the browser has none to take.
+int32_t drovik_js_lock_item(const char* key);
+// Ends the Web Lock drovik_js_lock_item took.
+void drovik_js_unlock_item();
+// Shows the last run's result: `label` in words for the playfield's accessible name, `copy` for
+// the page's line and its Copy button.
+void drovik_js_show_result(const char* label, const char* copy);
 // 0 present (the bytes in *data), 1 missing, 2 unusable (the reason in *data).
 int32_t drovik_js_storage_read(const char* key, char** data, int32_t* length);
 // Nothing on success, else the reason, malloc'd.

@@ -1,5 +1,6 @@
 // The page's side of the web backend (linked with --js-library): the menu buttons, the canvas,
-// pointer lock, the <dialog>s, the beep and localStorage. Browser callbacks only post into the
+// pointer lock (or a finger on a touch screen), the <dialog>s, the beep, localStorage and the Web
+// Lock that makes a save of one window wait for another's. Browser callbacks only post into the
 // game's event queue and wake it; the game itself runs when it is woken, never inside them.
 
 mergeInto(LibraryManager.library, {
@@ -20,6 +21,15 @@ mergeInto(LibraryManager.library, {
     position: {x: 0, y: 0},  // where the held pointer stands, in playfield pixels
     lastClient: null,  // the pointer's last page position while free
     lockPending: false,
+    touch: false,  // the last press was a finger's: a run is played by dragging on the playfield
+    touchHeld: false,  // a run played by touch holds the pointer as a pointer lock would
+    finger: null,  // {id, x, y}: the finger moving the mark, and where it was last
+    held: false,  // a run waits for the lock
+    cursorHidden: false,
+    opener: null,  // the button that opened the box now open, for the focus to go back to
+    resultLabel: '',  // the last run's result in words, as the screen shows it
+    copyText: '',
+    releaseFileLock: null,  // ends the Web Lock a save holds
     font: 'bold 15px Arial, "Liberation Sans", IPAGothic, "Noto Sans CJK JP", sans-serif',
     lineHeight: 17,
     ascent: 14,
@@ -45,15 +55,22 @@ mergeInto(LibraryManager.library, {
     dialogOpen: function() { return document.querySelector('dialog[open]') !== null; },
 
     // Whole device pixels for each playfield pixel, as many as fit the page, from a whole device
-    // pixel on: a canvas whose edge falls between two device pixels shows a blended row.
+    // pixel on: a canvas whose edge falls between two device pixels shows a blended row. A screen
+    // narrower than one device pixel a playfield pixel (a phone's) gets the field at its width,
+    // nearest neighbour.
     fit: function() {
       var ratio = window.devicePixelRatio || 1;
       var field = Drovik.field;
       var room = Drovik.element('drovik-room');
-      var width = Math.max(room.clientWidth, Drovik.width) * ratio;
-      var height = Math.max(window.innerHeight - field.getBoundingClientRect().top - 80,
-                            Drovik.height) * ratio;
-      var scale = Math.max(1, Math.floor(Math.min(width / Drovik.width, height / Drovik.height)));
+      var style = getComputedStyle(room);
+      var inner = room.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+      var across = inner * ratio / Drovik.width;
+      // The page scrolls down rather than show a field too small to play.
+      var down = Math.max(window.innerHeight - field.getBoundingClientRect().top - 80,
+                          Drovik.height) * ratio / Drovik.height;
+      var scale = Math.floor(Math.min(across, down));
+      // The width in whole layout units (1/64 of a CSS pixel), so that the field ends inside.
+      if (scale < 1) scale = Math.floor(inner * 64) / 64 * ratio / Drovik.width;
       Drovik.scale = scale;
       field.style.width = (Drovik.width * scale / ratio) + 'px';
       field.style.height = (Drovik.height * scale / ratio) + 'px';
@@ -90,10 +107,30 @@ mergeInto(LibraryManager.library, {
 
     clamp: function(v, low, high) { return Math.min(Math.max(v, low), Math.max(low, high)); },
 
-    locked: function() { return document.pointerLockElement === Drovik.field; },
+    pointerLocked: function() { return document.pointerLockElement === Drovik.field; },
+    locked: function() { return Drovik.pointerLocked() || Drovik.touchHeld; },
+
+    // Tells the game whether the pointer is held, once this callback is over.
+    reportLock: function() {
+      setTimeout(function() {
+        _drovik_web_lock(Drovik.locked() ? 1 : 0);
+        Drovik.wake();
+      }, 0);
+    },
+
+    setTouchHeld: function(held) {
+      if (Drovik.touchHeld === held) return;
+      Drovik.touchHeld = held;
+      Drovik.reportLock();
+    },
 
     requestLock: function() {
       if (Drovik.locked() || Drovik.lockPending) return;
+      // A touch screen has no pointer to lock: the finger on the playfield moves the mark.
+      if (Drovik.touch) {
+        Drovik.setTouchHeld(true);
+        return;
+      }
       Drovik.lockPending = true;
       try {
         var asked = Drovik.field.requestPointerLock();
@@ -109,6 +146,33 @@ mergeInto(LibraryManager.library, {
       if (Drovik.audio || !window.AudioContext) return;
       Drovik.audio = new AudioContext();
       Drovik.audio.suspend();
+    },
+
+    // The playfield's pointer shows while the run waits for a click on it, and whenever the
+    // game shows it.
+    showCursor: function() {
+      Drovik.field.style.cursor = Drovik.cursorHidden && !Drovik.held ? 'none' : '';
+    },
+
+    // Moves the held mark by a motion of (dx, dy) CSS pixels, along the lane.
+    moveBy: function(dx, dy) {
+      var lane = Drovik.lane;
+      if (!lane) return;
+      var scale = Drovik.pixelsPerCss();
+      var p = Drovik.position;
+      p.x = Drovik.clamp(p.x + dx * scale, lane.left, lane.right);
+      p.y = Drovik.clamp(p.y + dy * scale, lane.top, lane.bottom);
+      _drovik_web_pointer(Math.round(p.x), Math.round(p.y));
+      Drovik.wake();
+    },
+
+    // What the playfield shows, in words, for those who cannot see it.
+    describe: function() {
+      var label = Drovik.ended ? 'Drovik has ended.' :
+                  Drovik.lane ? (Drovik.held ? 'Drovik: the run waits.' : 'Drovik: playing.') :
+                  Drovik.resultLabel ? 'Drovik: ' + Drovik.resultLabel :
+                  'Drovik: the title. Press Start to play.';
+      Drovik.field.setAttribute('aria-label', label);
     },
 
     shiftOf: function(e) {
@@ -148,6 +212,7 @@ mergeInto(LibraryManager.library, {
           Drovik.wakeAudio();
           // Pointer lock is granted only within the click's own gesture.
           if (index === 0) Drovik.requestLock();
+          Drovik.opener = button;
           button.blur();
           _drovik_web_menu(index);
           Drovik.wake();
@@ -162,21 +227,62 @@ mergeInto(LibraryManager.library, {
         _drovik_web_lock(Drovik.locked() ? 1 : 0);
         Drovik.wake();
       });
+      // Whether the player plays by finger, from the last press anywhere on the page.
+      document.addEventListener('pointerdown', function(e) {
+        Drovik.touch = e.pointerType === 'touch';
+        // A device that said it had no pointer has one after all.
+        Drovik.element('drovik-nopointer').hidden = true;
+      }, true);
+      // A finger dragged on the playfield moves the mark as a locked mouse does, by its motion;
+      // lifting it leaves the run as it is.
+      Drovik.field.addEventListener('pointerdown', function(e) {
+        if (e.pointerType !== 'touch') return;
+        Drovik.finger = {id: e.pointerId, x: e.clientX, y: e.clientY};
+        if (Drovik.field.setPointerCapture) Drovik.field.setPointerCapture(e.pointerId);
+        if (Drovik.lane && !Drovik.ended) Drovik.requestLock();
+      });
+      Drovik.field.addEventListener('pointermove', function(e) {
+        var finger = Drovik.finger;
+        if (!finger || e.pointerId !== finger.id || !Drovik.touchHeld) return;
+        var dx = e.clientX - finger.x;
+        var dy = e.clientY - finger.y;
+        finger.x = e.clientX;
+        finger.y = e.clientY;
+        Drovik.moveBy(dx, dy);
+      });
+      var lift = function(e) {
+        if (Drovik.finger && e.pointerId === Drovik.finger.id) Drovik.finger = null;
+      };
+      Drovik.field.addEventListener('pointerup', lift);
+      Drovik.field.addEventListener('pointercancel', lift);
+      // A page put away loses its hold, as it loses pointer lock: the run waits for a tap.
+      document.addEventListener('visibilitychange', function() {
+        if (document.hidden) Drovik.setTouchHeld(false);
+      });
+      // Another window of this page saved the scores: this one shows them too.
+      window.addEventListener('storage', function(e) {
+        if (e.key === null || e.key === Drovik.fileKey) {
+          _drovik_web_file_changed();
+          Drovik.wake();
+        }
+        Drovik.showFileStateSoon();
+      });
+      // A run is not left without a word.
+      window.addEventListener('beforeunload', function(e) {
+        if (!Drovik.lane || Drovik.ended) return;
+        e.preventDefault();
+        e.returnValue = '';
+      });
       document.addEventListener('pointerlockerror', function() { Drovik.lockPending = false; });
       document.addEventListener('mousemove', function(e) {
-        if (!Drovik.locked()) {
+        // The mouse events a browser makes up for a finger move nothing: the finger does.
+        if (Drovik.touchHeld) return;
+        if (!Drovik.pointerLocked()) {
           Drovik.lastClient = {x: e.clientX, y: e.clientY};
           return;
         }
-        var lane = Drovik.lane;
-        if (!lane) return;
         // Relative motion, held on the lane: the mark goes on from where it stood.
-        var scale = Drovik.pixelsPerCss();
-        var p = Drovik.position;
-        p.x = Drovik.clamp(p.x + e.movementX * scale, lane.left, lane.right);
-        p.y = Drovik.clamp(p.y + e.movementY * scale, lane.top, lane.bottom);
-        _drovik_web_pointer(Math.round(p.x), Math.round(p.y));
-        Drovik.wake();
+        Drovik.moveBy(e.movementX, e.movementY);
       });
       document.addEventListener('keydown', function(e) {
         Drovik.wakeAudio();
@@ -199,6 +305,10 @@ mergeInto(LibraryManager.library, {
         if (key) Drovik.download(key);
       });
       Drovik.element('drovik-load').addEventListener('change', Drovik.load);
+      Drovik.element('drovik-copy').addEventListener('click', function() {
+        if (!navigator.clipboard) return;
+        navigator.clipboard.writeText(Drovik.copyText).catch(function() {});
+      });
     },
 
     // Saves the item `key` as a file named as the item is in its folder.
@@ -252,7 +362,18 @@ mergeInto(LibraryManager.library, {
         Drovik.element('drovik-download').disabled = Drovik.ended || !Drovik.storedFile();
       }
       if (Drovik.replaysOffered) {
-        Drovik.element('drovik-replay').disabled = Drovik.ended || !Drovik.newestReplay();
+        var none = !Drovik.newestReplay();
+        Drovik.element('drovik-replay').disabled = Drovik.ended || none;
+        // Why the last run's replay is not there to download, when it could not be kept.
+        var why = '';
+        var at = none ? _drovik_web_replay_problem() : 0;
+        if (at) {
+          why = UTF8ToString(at);
+          _free(at);
+        }
+        var line = Drovik.element('drovik-replay-why');
+        line.textContent = why ? 'The last run\'s replay could not be kept: ' + why : '';
+        line.hidden = !why;
       }
     },
 
@@ -272,7 +393,13 @@ mergeInto(LibraryManager.library, {
       body.textContent = Drovik.lines(text);
       body.classList.toggle('drovik-columns', !!columns);
       dialog.returnValue = '';
-      dialog.addEventListener('close', function() { done(dialog.returnValue); }, {once: true});
+      // The focus goes back where it was, or to the button that opened the box.
+      var back = Drovik.opener || document.activeElement;
+      Drovik.opener = null;
+      dialog.addEventListener('close', function() {
+        if (back && back !== document.body && back.isConnected && !back.disabled) back.focus();
+        done(dialog.returnValue);
+      }, {once: true});
       dialog.showModal();
       return dialog;
     },
@@ -298,6 +425,11 @@ mergeInto(LibraryManager.library, {
     }
     Drovik.fit();
     Drovik.listen();
+    Drovik.describe();
+    // Neither a mouse nor a touch screen: nothing here can play the game.
+    if (window.matchMedia && window.matchMedia('(any-pointer: none)').matches) {
+      Drovik.element('drovik-nopointer').hidden = false;
+    }
     Drovik.ready = true;
     document.body.classList.add('drovik-ready');
   },
@@ -345,22 +477,30 @@ mergeInto(LibraryManager.library, {
     // As a held pointer is moved into the lane at once, the game hears of it there.
     _drovik_web_pointer(Math.round(p.x), Math.round(p.y));
     Drovik.requestLock();
+    Drovik.describe();
   },
 
   drovik_js_free_pointer__deps: ['$Drovik'],
   drovik_js_free_pointer: function() {
     Drovik.lane = null;
-    if (Drovik.locked()) document.exitPointerLock();
+    Drovik.finger = null;
+    Drovik.setTouchHeld(false);
+    if (Drovik.pointerLocked()) document.exitPointerLock();
+    Drovik.describe();
   },
 
   drovik_js_set_cursor_hidden__deps: ['$Drovik'],
   drovik_js_set_cursor_hidden: function(hidden) {
-    Drovik.field.style.cursor = hidden ? 'none' : '';
+    Drovik.cursorHidden = !!hidden;
+    Drovik.showCursor();
   },
 
   drovik_js_set_held__deps: ['$Drovik'],
   drovik_js_set_held: function(held) {
+    Drovik.held = !!held;
     Drovik.element('drovik-held').hidden = !held;
+    Drovik.showCursor();
+    Drovik.describe();
   },
 
   drovik_js_draw_text__deps: ['$Drovik'],
@@ -456,6 +596,7 @@ mergeInto(LibraryManager.library, {
     Drovik.element('drovik-held').hidden = true;
     Drovik.element('drovik-ended').hidden = false;
     document.body.dataset.exitCode = String(exitCode);
+    Drovik.describe();
     Drovik.element('drovik-again').focus();
   },
 
@@ -470,6 +611,47 @@ mergeInto(LibraryManager.library, {
   drovik_js_offer_replays: function() {
     Drovik.replaysOffered = true;
     Drovik.element('drovik-replay').hidden = false;
+    Drovik.showFileStateSoon();
+  },
+
+  drovik_js_show_result__deps: ['$Drovik'],
+  drovik_js_show_result: function(label, copy) {
+    Drovik.resultLabel = UTF8ToString(label);
+    Drovik.copyText = UTF8ToString(copy);
+    Drovik.element('drovik-result-text').textContent = Drovik.copyText;
+    Drovik.element('drovik-result').hidden = false;
+    Drovik.describe();
+  },
+
+  // Waits for the Web Lock named after the item, which every window of this page takes around a
+  // change of it; 1 once held, 0 where the browser has no Web Locks (one window's changes are
+  // still whole: the page has one thread).
+  drovik_js_lock_item__deps: ['$Drovik'],
+  drovik_js_lock_item: function(key) {
+    var locks = typeof navigator === 'undefined' ? null : navigator.locks;
+    if (!locks || !locks.request) return 0;
+    var name = 'drovik:' + UTF8ToString(key);
+    return Asyncify.handleSleep(function(wakeUp) {
+      var woken = false;
+      var resume = function(held) {
+        if (woken) return;
+        woken = true;
+        wakeUp(held);
+      };
+      locks.request(name, {mode: 'exclusive'}, function() {
+        return new Promise(function(release) {
+          Drovik.releaseFileLock = release;
+          resume(1);
+        });
+      }).catch(function() { resume(0); });
+    });
+  },
+
+  drovik_js_unlock_item__deps: ['$Drovik'],
+  drovik_js_unlock_item: function() {
+    var release = Drovik.releaseFileLock;
+    Drovik.releaseFileLock = null;
+    if (release) release();
     Drovik.showFileStateSoon();
   },
 
@@ -506,6 +688,8 @@ mergeInto(LibraryManager.library, {
     try {
       localStorage.setItem(UTF8ToString(key), parts.join(''));
     } catch (e) {
+      // A file that could not be kept may be the replay the page offers.
+      Drovik.showFileStateSoon();
       return Drovik.newText('the browser\'s storage is full or refused the file (' + e.name + ')');
     }
     Drovik.showFileStateSoon();

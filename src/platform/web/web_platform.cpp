@@ -68,9 +68,14 @@ void WebPlatform::OfferFile(const std::string& name, ImportHandler take) {
   drovik_js_offer_file(WebFileStore::KeyFor(name).c_str());
 }
 
-void WebPlatform::OfferReplays(NewestFile newest) {
+void WebPlatform::OfferReplays(NewestFile newest, ReplayProblem problem) {
   newestReplay_ = std::move(newest);
+  replayProblem_ = std::move(problem);
   drovik_js_offer_replays();
+}
+
+void WebPlatform::ShowResult(const std::string& label, const std::string& copy) {
+  drovik_js_show_result(label.c_str(), copy.c_str());
 }
 
 // --- from the page ---
@@ -147,7 +152,12 @@ void WebPlatform::WaitForEvents(uint32_t timeoutMs) {
 }
 
 void WebPlatform::RunImport() {
-  if (!import_ || clip_) return;
+  if (clip_) return;
+  if (reloadPending_) {
+    reloadPending_ = false;
+    if (reloadHandler_) reloadHandler_();
+  }
+  if (!import_) return;
   const std::string bytes = std::move(*import_);
   import_.reset();
   if (importHandler_) importHandler_(bytes);
@@ -157,7 +167,8 @@ void WebPlatform::RunIdle() {
   for (;;) {
     PumpEvents();
     RunImport();
-    if (queue_.empty() && !import_) Sleep(-1);
+    if (idleCheck_) idleCheck_();
+    if (queue_.empty() && !import_ && !(reloadPending_ && !clip_)) Sleep(-1);
   }
 }
 
@@ -312,14 +323,33 @@ EMSCRIPTEN_KEEPALIVE void drovik_web_import(const char* bytes, int32_t length) {
     web->PostImport(std::string(bytes, static_cast<size_t>(length)));
 }
 
+EMSCRIPTEN_KEEPALIVE void drovik_web_file_changed() {
+  if (auto* web = drovik::web::WebPlatform::Current()) web->PostFileChanged();
+}
+
+namespace {
+
+// A malloc'd copy, for the page to free.
+char* PageCopy(const std::string& text) {
+  char* copy = static_cast<char*>(std::malloc(text.size() + 1));
+  if (copy != nullptr) std::memcpy(copy, text.c_str(), text.size() + 1);
+  return copy;
+}
+
+}  // namespace
+
+// Why the last run's replay was not kept, malloc'd for the page to free; nothing when it was.
+EMSCRIPTEN_KEEPALIVE char* drovik_web_replay_problem() {
+  auto* web = drovik::web::WebPlatform::Current();
+  const std::string why = web == nullptr ? std::string() : web->ReplayProblemText();
+  return why.empty() ? nullptr : PageCopy(why);
+}
+
 // Malloc'd, for the page to free; nothing when no replay is kept.
 EMSCRIPTEN_KEEPALIVE char* drovik_web_newest_replay() {
   auto* web = drovik::web::WebPlatform::Current();
   const std::optional<std::string> key = web == nullptr ? std::nullopt : web->NewestReplayKey();
-  if (!key) return nullptr;
-  char* copy = static_cast<char*>(std::malloc(key->size() + 1));
-  if (copy != nullptr) std::memcpy(copy, key->c_str(), key->size() + 1);
-  return copy;
+  return key ? PageCopy(*key) : nullptr;
 }
 
 EMSCRIPTEN_KEEPALIVE const uint8_t* drovik_web_frame() {

@@ -36,12 +36,25 @@ class WebPlatform : public Window, public Pointer, public Clock, public Dialogs 
   void OfferFile(const std::string& name, ImportHandler take);
   // Names the newest replay's path; nothing when none is kept.
   using NewestFile = std::function<std::optional<std::string>()>;
-  // Lets the player download the newest replay, which `newest` names when the page asks.
-  void OfferReplays(NewestFile newest);
+  // Why the last run's replay is not kept; empty when it is.
+  using ReplayProblem = std::function<std::string()>;
+  // Lets the player download the newest replay, which `newest` names when the page asks; while
+  // there is none, the page shows `problem`'s reason.
+  void OfferReplays(NewestFile newest, ReplayProblem problem);
+  // `reload` runs from the game's idle pump, outside a run, after another window of the page
+  // changed the file offered.
+  void OnFileChanged(std::function<void()> reload) { reloadHandler_ = std::move(reload); }
+  // `check` runs from the game's idle pump each time it has run what was posted.
+  void WhenIdle(std::function<void()> check) { idleCheck_ = std::move(check); }
+  // Shows the last run's result on the page: `label` in words for those who cannot see the
+  // playfield, `copy` for its line and Copy button.
+  void ShowResult(const std::string& label, const std::string& copy);
 
   // --- from the page (the exported functions at the end of web_platform.cpp) ---
   void Post(const WindowEvent& event);
   void PostImport(std::string bytes);
+  void PostFileChanged() { reloadPending_ = true; }
+  std::string ReplayProblemText() { return replayProblem_ ? replayProblem_() : std::string(); }
   void LockChanged(bool locked);
   // The newest replay's key in the page's storage; nothing when none is kept.
   std::optional<std::string> NewestReplayKey();
@@ -90,6 +103,8 @@ class WebPlatform : public Window, public Pointer, public Clock, public Dialogs 
   // A run whose pointer lock is lost waits here, as while a box is open, running only what the
   // player does meanwhile (a key, a menu command), until the lock is back or the run is over.
   void HoldWhileUnlocked();
+  // Runs what the page asked for, once no run is on: the table again after another window of the
+  // page saved it, and a score file the player chose.
   void RunImport();
   void ReleasePointer();
   bool Held() const { return clip_ && !locked_; }
@@ -101,6 +116,10 @@ class WebPlatform : public Window, public Pointer, public Clock, public Dialogs 
   WebFileStore files_;
   ImportHandler importHandler_;
   NewestFile newestReplay_;
+  ReplayProblem replayProblem_;
+  std::function<void()> reloadHandler_;
+  std::function<void()> idleCheck_;
+  bool reloadPending_ = false;
   std::optional<std::string> import_;
 
   bool locked_ = false;

@@ -7,7 +7,7 @@
 #include "platform/posix/posix_file_store.h"
 #include "replay/replay_file.h"
 #include "replay/replay_platform.h"
-#include "tools/scores/output_text.h"
+#include "text/output_text.h"
 #include "tools/scores/scores_tool.h"
 
 namespace drovik {

@@ -10,7 +10,7 @@
 #include "scoring/score_code.h"
 #include "scoring/score_list.h"
 #include "storage/score_file.h"
-#include "tools/scores/output_text.h"
+#include "text/output_text.h"
 #include "tools/scores/replay_command.h"
 
 namespace drovik {

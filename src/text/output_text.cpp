@@ -1,4 +1,4 @@
-#include "tools/scores/output_text.h"
+#include "text/output_text.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,4 +1,5 @@
-// Text from a score file made safe to print: names and stamps are whatever an edited file holds.
+// Text from a score file made safe to print or show: names and stamps are whatever an edited
+// file holds.
 #pragma once
 
 #include <string>
