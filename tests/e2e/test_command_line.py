@@ -44,8 +44,10 @@ CASES = [
          err=USAGE_ERROR.format(re.escape("unknown option '--bogus'")), wine=True),
     Case("replay without a file", GAME, ["--replay"], 64,
          err=USAGE_ERROR.format("--replay needs a FILE"), wine=True),
+    # Not under Wine: in a bare X server its box does not always take the keyboard, and a box
+    # focused from outside made Wine fail as it closed. The same code refuses the file on both.
     Case("replay of a missing file", GAME, ["--replay", "/nonexistent/run.drovik-replay"], 66,
-         box="Drovik Replay", wine=True),
+         box="Drovik Replay"),
     Case("an X display with no server", GAME, [], 1, display="dead-x",
          err=r"drovik: cannot open the X display :\d+; start the game from a desktop session\n"),
     Case("a Wayland display with no compositor", GAME, [], 1, display="dead-wayland",

@@ -91,7 +91,9 @@ class WaylandRunTest(unittest.TestCase):
         wait_for("the name dialog to close", lambda: not c.window(NAME_DIALOG))
         self.assertIsNone(game.poll(), "the game goes on after a run")
 
-        # Escape ends the game after the result, which ranks again.
+        # Escape ends the game after the result, which ranks again. The key goes to the window
+        # that has the keyboard: the game's, once sway has given it back from the closed box.
+        wait_for("the game's window focused", lambda: (c.window("Drovik") or {}).get("focused"))
         c.key("Escape")
         wait_for("the name dialog", lambda: c.window(NAME_DIALOG))
         c.type_text("Tester", then_key="Return")

@@ -309,6 +309,7 @@ class Compositor:
                 top = min(outer["y"], title["y"]) if title["height"] else outer["y"]
                 content_top = outer["y"] + inner["y"]
                 found.append({"name": node.get("name"), "shell": node.get("shell"),
+                              "focused": node.get("focused", False),
                               "rect": (outer["x"] + inner["x"], content_top,
                                        inner["width"], inner["height"]),
                               "frame": (outer["x"], top, outer["width"],
