@@ -12,22 +12,8 @@ if [ -z "${DROVIK_WINE_SESSION:-}" ]; then
   source tests/e2e/wine_session.sh
 fi
 
-failures=0
-check() {  # check DESCRIPTION COMMAND...
-  local what=$1
-  shift
-  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
-# Waits up to 60 s for a top-level window whose title is exactly $1; prints its id.
-wait_window() {
-  local id
-  for _ in $(seq 600); do
-    id=$(xdotool search --name "^$1\$" 2>/dev/null | head -1 || true)
-    if [ -n "$id" ]; then echo "$id"; return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
+# shellcheck source=tests/e2e/wine_checks.sh
+source tests/e2e/wine_checks.sh
 pointer() { xdotool getmouselocation --shell | grep -E "^$1=" | cut -d= -f2; }
 
 "$WINE64" "$exe" &

@@ -20,22 +20,8 @@ wineserver_bin=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 out=${DROVIK_E2E_OUT:-build-win64}
 mkdir -p "$out"
 
-failures=0
-check() {  # check DESCRIPTION COMMAND...
-  local what=$1
-  shift
-  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
-# Waits up to 30 s for a top-level window whose title is exactly $1; prints its id.
-wait_window() {
-  local id
-  for _ in $(seq 300); do
-    id=$(xdotool search --name "^$1\$" 2>/dev/null | head -1 || true)
-    if [ -n "$id" ]; then echo "$id"; return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
+# shellcheck source=tests/e2e/wine_checks.sh
+source tests/e2e/wine_checks.sh
 # The value of a registry entry ("" for the key's default), or nothing when it is missing.
 reg_value() {  # reg_value KEY [NAME]
   local listing
