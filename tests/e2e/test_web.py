@@ -265,9 +265,10 @@ def names_of(attempt):
 # Records when the page writes the score file (performance.timeOrigin + now, ms).
 RECORD_SAVES = """
 const write = Storage.prototype.setItem;
+const scoreKey = arguments[0];
 window.drovikSaves = [];
 Storage.prototype.setItem = function(key, value) {
-  if (key === arguments[0]) window.drovikSaves.push(performance.timeOrigin + performance.now());
+  if (key === scoreKey) window.drovikSaves.push(performance.timeOrigin + performance.now());
   return write.call(this, key, value);
 };"""
 
@@ -293,6 +294,7 @@ class TwoWindowsTest(unittest.TestCase):
             s.driver.switch_to.new_window("window")
             windows = [first, s.driver.current_window_handle]
             spreads = []
+            caught_up = 0
             for attempt in range(self.TRIES):
                 s.driver.switch_to.window(first)
                 s.js("localStorage.removeItem(arguments[0]);", SCORE_KEY)
@@ -311,14 +313,19 @@ class TwoWindowsTest(unittest.TestCase):
                 for window in windows:
                     s.driver.switch_to.window(window)
                     wait_for("the end of the program", lambda: s.shown("drovik-ended"))
-                    saves += s.js("return window.drovikSaves;")
-                self.assertEqual(len(saves), 2, saves)
+                    # A window that had not yet heard of the other's save first catches up
+                    # with it; its own save is its last write.
+                    written = s.js("return window.drovikSaves;")
+                    self.assertIn(len(written), (1, 2), written)
+                    caught_up += len(written) - 1
+                    saves.append(written[-1])
                 spreads.append(abs(saves[0] - saves[1]))
                 names = sorted(names_in(s.stored_bytes()))
                 self.assertEqual(names, sorted(names_of(attempt)), f"try {attempt}")
             print(f"\n{self.TRIES} tries, both scores kept each time; the two saves "
                   f"{min(spreads):.1f} to {max(spreads):.1f} ms apart "
-                  f"(median {sorted(spreads)[len(spreads) // 2]:.1f} ms)")
+                  f"(median {sorted(spreads)[len(spreads) // 2]:.1f} ms); a window caught up "
+                  f"with the other's save {caught_up} times")
 
     def test_a_window_closed_while_it_holds_the_lock(self):
         with WebSession() as s:
@@ -343,6 +350,28 @@ class TwoWindowsTest(unittest.TestCase):
             s.driver.switch_to.window(saving)
             wait_for("the end of the program", lambda: s.shown("drovik-ended"))
             self.assertEqual(names_in(s.stored_bytes()), ["Kept"])
+
+    def test_a_window_that_has_not_heard_of_a_save_takes_it_under_the_lock(self):
+        # Chromium tells a window of another's change to localStorage some time after it is
+        # made: this window is put back to before a save it made, as a second window that has
+        # not heard of it yet would be, and its next save must still keep that save's score.
+        def save(s, name):
+            s.load()
+            s.key("Escape", "Escape", 27)
+            wait_for("the name box", lambda: s.open_dialog() == "drovik-input")
+            s.driver.find_element("css selector", "#drovik-input input").send_keys(name + "\n")
+            wait_for("the end of the program", lambda: s.shown("drovik-ended"))
+
+        with WebSession() as s:
+            s.js("localStorage.removeItem(arguments[0]);", SCORE_KEY)
+            save(s, "Earlier")
+            count = s.js("return localStorage.getItem('#saves:' + arguments[0]);", SCORE_KEY)
+            self.assertIsNotNone(count, "a save under the lock is not counted")
+            s.js("localStorage.removeItem(arguments[0]);"
+                 "localStorage.setItem('#saves:' + arguments[0], String(arguments[1] - 1));",
+                 SCORE_KEY, int(count))
+            save(s, "Later")
+            self.assertEqual(sorted(names_in(s.stored_bytes())), ["Earlier", "Later"])
 
     def test_an_idle_window_shows_what_another_saved_as_drovik_scores_does(self):
         with WebSession() as s:

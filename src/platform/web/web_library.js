@@ -193,6 +193,91 @@ mergeInto(LibraryManager.library, {
       Drovik.context.putImageData(Drovik.image, 0, 0);
     },
 
+    // Chromium keeps a copy of localStorage in each window's process and tells the others of a
+    // change some time after it is made, on another channel than the Web Lock's grant: a window
+    // that takes the lock right after another's save may still read the table from before it.
+    // So each save under the lock also counts itself in an item of its own ('#saves:' and the
+    // file's key, outside every folder; it reaches the other windows in order with the file
+    // itself) and is kept, with its count, in IndexedDB, which every window reads from the
+    // browser's own process. A window whose count lags behind IndexedDB's takes the file from
+    // there. A replay is written once under a new name, and nothing merges into it: it is not
+    // kept twice.
+    counted: function(key) { return !/\.drovik-replay$/.test(key); },
+    savedItems: function() {
+      if (!Drovik.savedDatabase) {
+        Drovik.savedDatabase = new Promise(function(resolve) {
+          var request;
+          try {
+            request = indexedDB.open('drovik-saves', 1);
+          } catch (e) {
+            return resolve(null);
+          }
+          request.onupgradeneeded = function() { request.result.createObjectStore('saves'); };
+          request.onsuccess = function() { resolve(request.result); };
+          request.onerror = request.onblocked = function() { resolve(null); };
+        });
+      }
+      return Drovik.savedDatabase;
+    },
+
+    // The last save of the item made under its lock, {count, value}, or null.
+    lastSave: function(key) {
+      if (typeof indexedDB === 'undefined') return Promise.resolve(null);
+      return Drovik.savedItems().then(function(database) {
+        return new Promise(function(resolve) {
+          if (!database) return resolve(null);
+          try {
+            var read = database.transaction('saves').objectStore('saves').get(key);
+            read.onsuccess = function() { resolve(read.result || null); };
+            read.onerror = function() { resolve(null); };
+          } catch (e) {
+            resolve(null);
+          }
+        });
+      });
+    },
+
+    // Resolves once the save is kept, or could not be: a lost copy only costs the wait above.
+    keepSave: function(key, save) {
+      if (typeof indexedDB === 'undefined') return Promise.resolve();
+      return Drovik.savedItems().then(function(database) {
+        return new Promise(function(resolve) {
+          if (!database) return resolve();
+          try {
+            var writing = database.transaction('saves', 'readwrite');
+            writing.objectStore('saves').put(save, key);
+            writing.oncomplete = writing.onerror = writing.onabort = function() { resolve(); };
+          } catch (e) {
+            resolve();
+          }
+        });
+      });
+    },
+
+    saveCount: function(key) {
+      try {
+        return Number(localStorage.getItem('#saves:' + key)) || 0;
+      } catch (e) {
+        return 0;
+      }
+    },
+
+    // Under the item's lock: brings this window's copy of the item up to the last save.
+    catchUp: function(key, save) {
+      var count = Drovik.saveCount(key);
+      try {
+        if (save && save.count > count) {
+          if (save.value === null) localStorage.removeItem(key);
+          else localStorage.setItem(key, save.value);
+          localStorage.setItem('#saves:' + key, String(save.count));
+          count = save.count;
+        }
+        Drovik.saving = {key: key, count: count, value: localStorage.getItem(key)};
+      } catch (e) {
+        Drovik.saving = null;
+      }
+    },
+
     // A malloc'd UTF-8 copy, for the backend to free.
     newText: function(text) {
       var size = lengthBytesUTF8(text) + 1;
@@ -630,7 +715,8 @@ mergeInto(LibraryManager.library, {
   drovik_js_lock_item: function(key) {
     var locks = typeof navigator === 'undefined' ? null : navigator.locks;
     if (!locks || !locks.request) return 0;
-    var name = 'drovik:' + UTF8ToString(key);
+    key = UTF8ToString(key);
+    var name = 'drovik:' + key;
     return Asyncify.handleSleep(function(wakeUp) {
       var woken = false;
       var resume = function(held) {
@@ -641,7 +727,10 @@ mergeInto(LibraryManager.library, {
       locks.request(name, {mode: 'exclusive'}, function() {
         return new Promise(function(release) {
           Drovik.releaseFileLock = release;
-          resume(1);
+          (Drovik.counted(key) ? Drovik.lastSave(key) : Promise.resolve(null)).then(function(save) {
+            Drovik.catchUp(key, save);
+            resume(1);
+          });
         });
       }).catch(function() { resume(0); });
     });
@@ -649,9 +738,27 @@ mergeInto(LibraryManager.library, {
 
   drovik_js_unlock_item__deps: ['$Drovik'],
   drovik_js_unlock_item: function() {
-    var release = Drovik.releaseFileLock;
+    var release = Drovik.releaseFileLock || function() {};
+    var locked = Drovik.saving;
     Drovik.releaseFileLock = null;
-    if (release) release();
+    Drovik.saving = null;
+    var value = null;
+    try {
+      value = locked ? localStorage.getItem(locked.key) : null;
+    } catch (e) {
+      locked = null;
+    }
+    if (!locked || value === locked.value || !Drovik.counted(locked.key)) {
+      release();
+    } else {
+      // The next window to take the lock must find this save, whenever it hears of it.
+      var save = {count: locked.count + 1, value: value};
+      try {
+        localStorage.setItem('#saves:' + locked.key, String(save.count));
+      } catch (e) {
+      }
+      Drovik.keepSave(locked.key, save).then(release);
+    }
     Drovik.showFileStateSoon();
   },
 
