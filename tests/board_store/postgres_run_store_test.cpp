@@ -67,6 +67,7 @@ TEST(PostgresRunStore, LosesNoStoredEntryWhenTheServerRestartsDuringAdds) {
   std::mutex mutex;
   std::vector<BoardEntry> reported;  // every entry an Add said is stored
   std::atomic<int> unavailable{0};
+  std::atomic<int> gaveUp{0};  // stores that never came back
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
@@ -86,7 +87,10 @@ TEST(PostgresRunStore, LosesNoStoredEntryWhenTheServerRestartsDuringAdds) {
             break;
           } catch (const StoreUnavailable&) {
             ++unavailable;
-            if (std::chrono::steady_clock::now() > giveUp) throw;
+            if (std::chrono::steady_clock::now() > giveUp) {
+              ++gaveUp;
+              return;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
           }
         }
@@ -100,6 +104,7 @@ TEST(PostgresRunStore, LosesNoStoredEntryWhenTheServerRestartsDuringAdds) {
   restarted = true;
   for (std::thread& thread : threads) thread.join();
   ASSERT_EQ(restart, 0);
+  ASSERT_EQ(gaveUp, 0);
 
   // Every connection was cut, so every store had to find its way back.
   EXPECT_GE(unavailable, kThreads);

@@ -57,13 +57,17 @@ TEST(SqliteRunStore, ItsFileSurvivesAServerKilledWhileWriting) {
   if (writer == 0) {
     // A server adding runs as fast as it can, telling each stored id the moment Add returns.
     close(reported[0]);
-    auto store = OpenRunStore(database->Where());
-    for (int n = 0;; ++n) {
-      TestRun run = MakeRun(n, n % 1000);
-      run.replay.append(4096, static_cast<char>(n));  // pages enough to be caught mid-write
-      run.entry.replaySha256 = HexDigest(Sha256Of(run.replay));
-      int64_t id = store->Add(run.entry, run.replay).entry.id;
-      if (write(reported[1], &id, sizeof id) != sizeof id) _exit(1);
+    try {
+      auto store = OpenRunStore(database->Where());
+      for (int n = 0;; ++n) {
+        TestRun run = MakeRun(n, n % 1000);
+        run.replay.append(4096, static_cast<char>(n));  // pages enough to be caught mid-write
+        run.entry.replaySha256 = HexDigest(Sha256Of(run.replay));
+        int64_t id = store->Add(run.entry, run.replay).entry.id;
+        if (write(reported[1], &id, sizeof id) != sizeof id) _exit(1);
+      }
+    } catch (...) {
+      _exit(1);  // never back into the test's own process image
     }
   }
   close(reported[1]);
