@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "tools/board/store/schema.h"
+#include "tools/board/store/stored_text.h"
 
 namespace drovik {
 namespace {
@@ -119,6 +120,7 @@ void PostgresRunStore::WithConnection(Link& link,
 }
 
 RunStore::AddResult PostgresRunStore::Add(const BoardEntry& entry, std::string_view replay) {
+  CheckStorableTexts(entry);
   AddResult result;
   int64_t submittedAt = entry.submittedAt != 0 ? entry.submittedAt : std::time(nullptr);
   WithConnection(writer_, [&](pqxx::connection& connection) {

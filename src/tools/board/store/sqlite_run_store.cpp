@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "tools/board/store/schema.h"
+#include "tools/board/store/stored_text.h"
 
 namespace drovik {
 namespace {
@@ -164,6 +165,7 @@ void SqliteRunStore::Migrate(sqlite3* db) {
 }
 
 RunStore::AddResult SqliteRunStore::Add(const BoardEntry& entry, std::string_view replay) {
+  CheckStorableTexts(entry);
   std::lock_guard lock(writer_.mutex);
   Statements& s = *writer_.statements;
   RollbackUnlessCommitted rollback(writer_.db);
