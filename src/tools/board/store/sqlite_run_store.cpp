@@ -2,10 +2,12 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <ctime>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "tools/board/store/schema.h"
 #include "tools/board/store/stored_text.h"
@@ -116,9 +118,24 @@ void SqliteRunStore::Open(Link& link, const std::filesystem::path& file) {
   // is on the disk before Add returns, so an entry the server answered 201 for survives even
   // a power cut, not only a killed process (NORMAL would be enough for that, but may lose the
   // last commits); one fsync is small beside the proof every submission costs.
-  Execute(link.db, "PRAGMA journal_mode = WAL");
+  TurnToWal(link.db);
   Execute(link.db, "PRAGMA synchronous = FULL");
   Execute(link.db, "PRAGMA foreign_keys = ON");
+}
+
+void SqliteRunStore::TurnToWal(sqlite3* db) {
+  // A new file turns to WAL in a write that starts as a read. When two servers open the file at
+  // once, SQLite refuses one of them at once rather than let each wait for the other (the busy
+  // timeout does not apply): that one tries again once the other is done.
+  auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  for (;;) {
+    int code = sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+    if (code == SQLITE_OK) return;
+    if ((code & 0xff) != SQLITE_BUSY || std::chrono::steady_clock::now() > giveUp) {
+      ThrowSqliteError(db, code, "turning the file to WAL mode");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 }
 
 void SqliteRunStore::Close(Link& link) {

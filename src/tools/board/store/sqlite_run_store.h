@@ -38,6 +38,7 @@ class SqliteRunStore final : public RunStore {
 
   static void Open(Link& link, const std::filesystem::path& file);
   static void Close(Link& link);
+  static void TurnToWal(sqlite3* db);
   static void Execute(sqlite3* db, const char* sql);
   static void Migrate(sqlite3* db);
   static std::optional<BoardEntry> FindBy(SqliteStatement& query, std::string_view key);
