@@ -82,8 +82,8 @@ BoardCommandLine ParseBoardCommandLine(const std::vector<std::string>& args) {
     if (const size_t equals = arg.find('='); equals != std::string_view::npos) {
       name = std::string(arg.substr(0, equals));
       value = std::string(arg.substr(equals + 1));
-    } else if (name == "--listen" || name == "--db" || name == "--provers" ||
-               name == "--queue" || name == "--submissions-per-minute" || name == "--play-dir") {
+    } else if (name == "--listen" || name == "--db" || name == "--provers" || name == "--queue" ||
+               name == "--submissions-per-minute" || name == "--play-dir") {
       if (i + 1 == args.size()) return Usage(name + " needs a value");
       value = args[++i];
     } else {

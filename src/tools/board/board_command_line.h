@@ -13,8 +13,8 @@ struct BoardCommandLine {
 
   std::string host = "127.0.0.1";
   int port = 8080;
-  std::string db;  // empty: the embedded default in the data folder
-  int provers = 0; // 0: one a core
+  std::string db;   // empty: the embedded default in the data folder
+  int provers = 0;  // 0: one a core
   size_t queueLength = 16;
   double submissionsPerMinute = 20;
   std::string playFolder;

@@ -118,7 +118,6 @@ int main(int argc, char** argv) {
     std::cerr << "drovik-board: the server stopped on a failure\n";
     return kExitSoftware;
   }
-  std::cerr << "drovik-board: stopped by " << (signalled == SIGINT ? "SIGINT" : "SIGTERM")
-            << "\n";
+  std::cerr << "drovik-board: stopped by " << (signalled == SIGINT ? "SIGINT" : "SIGTERM") << "\n";
   return 0;
 }
