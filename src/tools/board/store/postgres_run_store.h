@@ -1,0 +1,42 @@
+// The store for a community that outgrows one machine: PostgreSQL, shared by any number of
+// drovik-board processes. A lost connection (the server restarting, the network) fails only the
+// call it happens in, as StoreUnavailable; the next call connects again, so a server recovers
+// without being restarted itself. Safe to share between threads: calls take turns on one
+// connection.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <pqxx/connection>
+#include <string>
+
+#include "tools/board/run_store.h"
+
+namespace drovik {
+
+class PostgresRunStore final : public RunStore {
+ public:
+  // Connects and migrates the schema; throws StoreUnavailable when the server cannot be reached,
+  // std::invalid_argument when a newer drovik-board migrated it.
+  explicit PostgresRunStore(std::string url);
+  ~PostgresRunStore() override;
+
+  AddResult Add(const BoardEntry& entry, std::string_view replay) override;
+  std::optional<BoardEntry> Find(int64_t id) override;
+  std::optional<std::string> ReplayBytes(int64_t id) override;
+  std::vector<BoardEntry> Ranking(int64_t limit, int64_t offset) override;
+  int64_t Count() override;
+
+ private:
+  // Runs `work` on the connection, connecting first when there is none; turns the library's
+  // failures into the store's exceptions and drops a connection that failed.
+  void WithConnection(const std::function<void(pqxx::connection&)>& work);
+  pqxx::connection& Connection();
+
+  std::string url_;
+  std::mutex mutex_;
+  std::unique_ptr<pqxx::connection> connection_;
+};
+
+}  // namespace drovik

@@ -1,0 +1,238 @@
+#include "tools/board/store/sqlite_run_store.h"
+
+#include <sqlite3.h>
+
+#include <ctime>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+#include "tools/board/store/schema.h"
+
+namespace drovik {
+namespace {
+
+// Long enough to outwait another process's write (a few milliseconds each), short enough that a
+// stuck writer shows as an unavailable store rather than a hung request.
+constexpr int kBusyTimeoutMs = 5000;
+
+BoardEntry EntryOf(const SqliteStatement::Use& row) {
+  BoardEntry entry;
+  entry.id = row.Int64(0);
+  entry.score = static_cast<int32_t>(row.Int64(1));
+  entry.code = row.Text(2);
+  entry.name = row.Text(3);
+  entry.stamp = row.Text(4);
+  entry.replaySha256 = row.Text(5);
+  entry.playKey = row.Text(6);
+  entry.submittedAt = row.Int64(7);
+  return entry;
+}
+
+std::optional<BoardEntry> EntryWithRank(SqliteStatement::Use& use) {
+  if (!use.Step()) return std::nullopt;
+  BoardEntry entry = EntryOf(use);
+  entry.rank = use.Int64(8);
+  return entry;
+}
+
+std::string WithRank(const char* key) {
+  return std::string(kSelectEntryWithRank) + key + " = ?1";
+}
+
+// Rolls back whatever the scope began and did not commit, so that an exception leaves nothing of
+// a half-done Add behind and the connection ready for the next call.
+class RollbackUnlessCommitted {
+ public:
+  explicit RollbackUnlessCommitted(sqlite3* db) : db_(db) {}
+  ~RollbackUnlessCommitted() {
+    if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  RollbackUnlessCommitted(const RollbackUnlessCommitted&) = delete;
+  RollbackUnlessCommitted& operator=(const RollbackUnlessCommitted&) = delete;
+
+ private:
+  sqlite3* db_;
+};
+
+}  // namespace
+
+struct SqliteRunStore::Statements {
+  explicit Statements(sqlite3* db)
+      : begin(db, "BEGIN IMMEDIATE"),
+        commit(db, "COMMIT"),
+        insertEntry(db,
+                    "INSERT INTO entries (score, code, name, stamp, replay_sha256, play_key, "
+                    "submitted_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) "
+                    "ON CONFLICT DO NOTHING RETURNING id"),
+        insertReplay(db, "INSERT INTO replays (entry_id, bytes) VALUES (?1, ?2)"),
+        countOneMore(db, "UPDATE entry_count SET n = n + 1"),
+        findById(db, WithRank("id").c_str()),
+        findBySha(db, WithRank("replay_sha256").c_str()),
+        findByPlay(db, WithRank("play_key").c_str()),
+        replayBytes(db, "SELECT bytes FROM replays WHERE entry_id = ?1"),
+        ranking(db, (std::string("SELECT ") + kEntryColumns +
+                     " FROM entries ORDER BY score DESC, id LIMIT ?1 OFFSET ?2")
+                        .c_str()),
+        count(db, "SELECT n FROM entry_count") {}
+
+  SqliteStatement begin, commit, insertEntry, insertReplay, countOneMore, findById, findBySha,
+      findByPlay, replayBytes, ranking, count;
+};
+
+SqliteRunStore::SqliteRunStore(const std::filesystem::path& file) {
+  std::error_code error;
+  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), error);
+  if (error) {
+    throw StoreUnavailable("cannot create " + file.parent_path().string() + ": " + error.message());
+  }
+  int code =
+      sqlite3_open_v2(file.c_str(), &db_,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  try {
+    if (code != SQLITE_OK) ThrowSqliteError(db_, code, "opening " + file.string());
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    // WAL: readers of the ranking never wait for a submission, nor it for them. FULL: a commit
+    // is on the disk before Add returns, so an entry the server answered 201 for survives even
+    // a power cut, not only a killed process (NORMAL would be enough for that, but may lose the
+    // last commits); one fsync is small beside the proof every submission costs.
+    Execute("PRAGMA journal_mode = WAL");
+    Execute("PRAGMA synchronous = FULL");
+    Execute("PRAGMA foreign_keys = ON");
+    Migrate();
+    statements_ = std::make_unique<Statements>(db_);
+  } catch (...) {
+    statements_.reset();
+    sqlite3_close_v2(db_);
+    throw;
+  }
+}
+
+SqliteRunStore::~SqliteRunStore() {
+  statements_.reset();
+  sqlite3_close_v2(db_);
+}
+
+void SqliteRunStore::Execute(const char* sql) {
+  // Only for fixed texts (pragmas, the schema's steps): nothing from a request reaches this.
+  int code = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+  if (code != SQLITE_OK) ThrowSqliteError(db_, code, sql);
+}
+
+void SqliteRunStore::Migrate() {
+  // One immediate transaction: two servers opening one new file at once migrate it once, and a
+  // migration cut short leaves the older schema whole.
+  RollbackUnlessCommitted rollback(db_);
+  Execute("BEGIN IMMEDIATE");
+  Execute("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+  int64_t version = 0;
+  {
+    SqliteStatement read(db_, "SELECT version FROM schema_version");
+    SqliteStatement::Use use(read);
+    if (use.Step()) {
+      version = use.Int64(0);
+    } else {
+      Execute("INSERT INTO schema_version (version) VALUES (0)");
+    }
+  }
+  if (version > kSchemaVersion) {
+    throw std::invalid_argument("the ranking's database has schema version " +
+                                std::to_string(version) + ", newer than this program's " +
+                                std::to_string(kSchemaVersion));
+  }
+  for (int64_t step = version; step < kSchemaVersion; ++step) {
+    Execute(kSqliteMigrations[step]);
+  }
+  {
+    SqliteStatement write(db_, "UPDATE schema_version SET version = ?1");
+    SqliteStatement::Use(write).Bind(1, kSchemaVersion).Run();
+  }
+  Execute("COMMIT");
+}
+
+RunStore::AddResult SqliteRunStore::Add(const BoardEntry& entry, std::string_view replay) {
+  std::lock_guard lock(mutex_);
+  Statements& s = *statements_;
+  RollbackUnlessCommitted rollback(db_);
+  // Immediate: the write lock is taken before the first read, so two processes adding at once
+  // take turns instead of both reading and one failing to upgrade.
+  SqliteStatement::Use(s.begin).Run();
+  int64_t submittedAt = entry.submittedAt != 0 ? entry.submittedAt : std::time(nullptr);
+  std::optional<int64_t> id;
+  {
+    SqliteStatement::Use insert(s.insertEntry);
+    insert.Bind(1, entry.score)
+        .BindText(2, entry.code)
+        .BindText(3, entry.name)
+        .BindText(4, entry.stamp)
+        .BindText(5, entry.replaySha256)
+        .BindText(6, entry.playKey)
+        .Bind(7, submittedAt);
+    if (insert.Step()) id = insert.Int64(0);
+    // RETURNING's row is written only once the statement runs to its end.
+    insert.Run();
+  }
+  AddResult result;
+  if (id) {
+    SqliteStatement::Use(s.insertReplay).Bind(1, *id).BindBlob(2, replay).Run();
+    SqliteStatement::Use(s.countOneMore).Run();
+    result.outcome = Outcome::Added;
+  } else if (auto same = FindBy(s.findBySha, entry.replaySha256)) {
+    result = {Outcome::SameReplay, *same};
+  } else if (auto copied = FindBy(s.findByPlay, entry.playKey)) {
+    result = {Outcome::SamePlay, *copied};
+  } else {
+    throw StoreUnavailable("an entry conflicted with one that is no longer there");
+  }
+  SqliteStatement::Use(s.commit).Run();
+  if (id) {
+    // Read back after the commit for the rank; the entry is stored whatever this finds.
+    SqliteStatement::Use find(s.findById);
+    find.Bind(1, *id);
+    result.entry = EntryWithRank(find).value_or(BoardEntry{});
+  }
+  return result;
+}
+
+std::optional<BoardEntry> SqliteRunStore::FindBy(SqliteStatement& query, std::string_view key) {
+  SqliteStatement::Use use(query);
+  use.BindText(1, key);
+  return EntryWithRank(use);
+}
+
+std::optional<BoardEntry> SqliteRunStore::Find(int64_t id) {
+  std::lock_guard lock(mutex_);
+  SqliteStatement::Use use(statements_->findById);
+  use.Bind(1, id);
+  return EntryWithRank(use);
+}
+
+std::optional<std::string> SqliteRunStore::ReplayBytes(int64_t id) {
+  std::lock_guard lock(mutex_);
+  SqliteStatement::Use use(statements_->replayBytes);
+  use.Bind(1, id);
+  if (!use.Step()) return std::nullopt;
+  return use.Blob(0);
+}
+
+std::vector<BoardEntry> SqliteRunStore::Ranking(int64_t limit, int64_t offset) {
+  if (limit < 0 || offset < 0) throw std::invalid_argument("a negative limit or offset");
+  std::lock_guard lock(mutex_);
+  std::vector<BoardEntry> entries;
+  SqliteStatement::Use use(statements_->ranking);
+  use.Bind(1, limit).Bind(2, offset);
+  while (use.Step()) {
+    entries.push_back(EntryOf(use));
+    entries.back().rank = offset + static_cast<int64_t>(entries.size());
+  }
+  return entries;
+}
+
+int64_t SqliteRunStore::Count() {
+  std::lock_guard lock(mutex_);
+  SqliteStatement::Use use(statements_->count);
+  return use.Step() ? use.Int64(0) : 0;
+}
+
+}  // namespace drovik
