@@ -68,6 +68,9 @@ TEST(PostgresRunStore, LosesNoStoredEntryWhenTheServerRestartsDuringAdds) {
   std::vector<BoardEntry> reported;  // every entry an Add said is stored
   std::atomic<int> unavailable{0};
   std::atomic<int> gaveUp{0};  // stores that never came back
+  // A reader, as the ranking page is, connected before the restart and read again after it.
+  auto reader = OpenRunStore(server.Url());
+  EXPECT_EQ(reader->Count(), 0);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
@@ -108,14 +111,15 @@ TEST(PostgresRunStore, LosesNoStoredEntryWhenTheServerRestartsDuringAdds) {
 
   // Every connection was cut, so every store had to find its way back.
   EXPECT_GE(unavailable, kThreads);
-  auto store = OpenRunStore(server.Url());
+  // The reader's first call finds its connection gone; the next connects again.
+  EXPECT_THROW(reader->Count(), StoreUnavailable);
+  EXPECT_EQ(reader->Count(), static_cast<int64_t>(reported.size()));
   for (const BoardEntry& entry : reported) {
-    std::optional<BoardEntry> found = store->Find(entry.id);
+    std::optional<BoardEntry> found = reader->Find(entry.id);
     ASSERT_TRUE(found) << entry.id;
     EXPECT_EQ(found->replaySha256, entry.replaySha256);
-    EXPECT_TRUE(store->ReplayBytes(entry.id));
+    EXPECT_TRUE(reader->ReplayBytes(entry.id));
   }
-  EXPECT_EQ(store->Count(), static_cast<int64_t>(reported.size()));
 }
 
 }  // namespace

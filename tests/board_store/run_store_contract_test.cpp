@@ -155,6 +155,21 @@ TEST_P(RunStoreContract, AnAddThatFailsLeavesNothingBehind) {
   EXPECT_EQ(store->Count(), 1);
 }
 
+TEST_P(RunStoreContract, RefusesTextsOneOfTheEnginesCouldNotKeep) {
+  auto store = Open();
+  // PostgreSQL would refuse these or cut them at the NUL; SQLite would keep them: both refuse.
+  const std::string names[] = {std::string("AB\0CD", 5), "\xff",     "\xc0\xaf",
+                               "\xed\xa0\x80",           "\xe3\x83", "\xf4\x90\x80\x80"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(testing::PrintToString(name));
+    TestRun run = MakeRun(1, 700, name);
+    EXPECT_THROW(store->Add(run.entry, run.replay), std::invalid_argument);
+  }
+  EXPECT_EQ(store->Count(), 0);
+  TestRun run = MakeRun(1, 700, "\xf0\x9f\x8e\xae ok");  // four bytes, the largest plane
+  EXPECT_EQ(store->Add(run.entry, run.replay).outcome, RunStore::Outcome::Added);
+}
+
 TEST_P(RunStoreContract, ConcurrentAddsOfOneRunStoreOneEntry) {
   // Several servers at once, each with its own connection: half send a run's replay, half the
   // same play renamed. Each round the database must keep exactly one of them.

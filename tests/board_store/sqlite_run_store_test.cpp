@@ -5,8 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <set>
+#include <thread>
 
 #include "test_database.h"
 #include "test_runs.h"
@@ -44,6 +46,34 @@ TEST(SqliteRunStore, CreatesItsFileAndFolderOnFirstOpenInWalMode) {
   EXPECT_TRUE(std::filesystem::exists(FileOf(*database)));
   // WAL lasts in the file: any later connection, another server's too, reads beside writes.
   EXPECT_EQ(Query(FileOf(*database), "PRAGMA journal_mode"), "wal");
+}
+
+TEST(SqliteRunStore, OpensANewFileWhileAnotherServerIsWritingIt) {
+  // Another server has just created the file and is in its first write. Turning the file to WAL
+  // is a write that starts as a read, and SQLite refuses it at once rather than let the two
+  // wait for each other: the store must try again once the other is done, not fail.
+  std::string whyNot;
+  auto database = NewSqliteTestDatabase(whyNot);
+  const std::string file = FileOf(*database);
+  std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+  std::string failure;
+  std::thread opener([&] {
+    try {
+      OpenRunStore(database->Where())->Count();
+    } catch (const std::exception& error) {
+      failure = error.what();
+    }
+  });
+  // Long enough for the opener to be refused at least once before the other commits.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  opener.join();
+  sqlite3_close(other);
+  EXPECT_EQ(failure, "");
 }
 
 TEST(SqliteRunStore, ItsFileSurvivesAServerKilledWhileWriting) {

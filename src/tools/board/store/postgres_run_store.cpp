@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "tools/board/store/schema.h"
+#include "tools/board/store/stored_text.h"
 
 namespace drovik {
 namespace {
@@ -87,43 +88,42 @@ bool IsCallersFault(const pqxx::sql_error& error) {
 }  // namespace
 
 PostgresRunStore::PostgresRunStore(std::string url) : url_(std::move(url)) {
-  WithConnection([](pqxx::connection&) {});
+  WithConnection(writer_, [](pqxx::connection&) {});
+  WithConnection(reader_, [](pqxx::connection&) {});
 }
 
 PostgresRunStore::~PostgresRunStore() = default;
 
-pqxx::connection& PostgresRunStore::Connection() {
-  if (!connection_) {
-    auto connection = std::make_unique<pqxx::connection>(url_);
-    Migrate(*connection);
-    Prepare(*connection);
-    connection_ = std::move(connection);
-  }
-  return *connection_;
-}
-
-void PostgresRunStore::WithConnection(const std::function<void(pqxx::connection&)>& work) {
-  std::lock_guard lock(mutex_);
+void PostgresRunStore::WithConnection(Link& link,
+                                      const std::function<void(pqxx::connection&)>& work) {
+  std::lock_guard lock(link.mutex);
   try {
-    work(Connection());
+    if (!link.connection) {
+      auto connection = std::make_unique<pqxx::connection>(url_);
+      Migrate(*connection);
+      Prepare(*connection);
+      link.connection = std::move(connection);
+    }
+    work(*link.connection);
   } catch (const pqxx::sql_error& error) {
     if (IsCallersFault(error)) throw std::invalid_argument(error.what());
     // Anything else (the server shutting down, a serialization failure) may pass on a later
     // try, on a fresh connection in case this one is the trouble.
-    connection_.reset();
+    link.connection.reset();
     throw StoreUnavailable(error.what());
   } catch (const pqxx::failure& error) {
     // A broken connection, or a commit whose outcome never came back: the entry may be stored
     // or not, and trying again answers which (the same replay is then found).
-    connection_.reset();
+    link.connection.reset();
     throw StoreUnavailable(error.what());
   }
 }
 
 RunStore::AddResult PostgresRunStore::Add(const BoardEntry& entry, std::string_view replay) {
+  CheckStorableTexts(entry);
   AddResult result;
   int64_t submittedAt = entry.submittedAt != 0 ? entry.submittedAt : std::time(nullptr);
-  WithConnection([&](pqxx::connection& connection) {
+  WithConnection(writer_, [&](pqxx::connection& connection) {
     pqxx::work work(connection, "add");
     // Where another transaction is adding the same replay or play, ON CONFLICT waits for it to
     // end: then this one either inserts (the other rolled back) or sees its committed entry.
@@ -150,7 +150,7 @@ RunStore::AddResult PostgresRunStore::Add(const BoardEntry& entry, std::string_v
 
 std::optional<BoardEntry> PostgresRunStore::Find(int64_t id) {
   std::optional<BoardEntry> entry;
-  WithConnection([&](pqxx::connection& connection) {
+  WithConnection(reader_, [&](pqxx::connection& connection) {
     pqxx::nontransaction work(connection);
     entry = EntryWithRank(work.exec_prepared("find_by_id", id));
   });
@@ -159,7 +159,7 @@ std::optional<BoardEntry> PostgresRunStore::Find(int64_t id) {
 
 std::optional<std::string> PostgresRunStore::ReplayBytes(int64_t id) {
   std::optional<std::string> bytes;
-  WithConnection([&](pqxx::connection& connection) {
+  WithConnection(reader_, [&](pqxx::connection& connection) {
     pqxx::nontransaction work(connection);
     pqxx::result result = work.exec_prepared("replay_bytes", id);
     if (!result.empty()) bytes = pqxx::binarystring(result[0][0]).str();
@@ -170,7 +170,7 @@ std::optional<std::string> PostgresRunStore::ReplayBytes(int64_t id) {
 std::vector<BoardEntry> PostgresRunStore::Ranking(int64_t limit, int64_t offset) {
   if (limit < 0 || offset < 0) throw std::invalid_argument("a negative limit or offset");
   std::vector<BoardEntry> entries;
-  WithConnection([&](pqxx::connection& connection) {
+  WithConnection(reader_, [&](pqxx::connection& connection) {
     pqxx::nontransaction work(connection);
     pqxx::result result = work.exec_prepared("ranking", limit, offset);
     entries.clear();
@@ -184,7 +184,7 @@ std::vector<BoardEntry> PostgresRunStore::Ranking(int64_t limit, int64_t offset)
 
 int64_t PostgresRunStore::Count() {
   int64_t count = 0;
-  WithConnection([&](pqxx::connection& connection) {
+  WithConnection(reader_, [&](pqxx::connection& connection) {
     pqxx::nontransaction work(connection);
     pqxx::result result = work.exec_prepared("count");
     count = result.empty() ? 0 : result[0][0].as<int64_t>();

@@ -1,8 +1,8 @@
 // The store for a community that outgrows one machine: PostgreSQL, shared by any number of
 // drovik-board processes. A lost connection (the server restarting, the network) fails only the
 // call it happens in, as StoreUnavailable; the next call connects again, so a server recovers
-// without being restarted itself. Safe to share between threads: calls take turns on one
-// connection.
+// without being restarted itself. Safe to share between threads: writes take turns on one
+// connection and reads on another, so that reading the ranking never waits behind a submission.
 #pragma once
 
 #include <functional>
@@ -29,14 +29,17 @@ class PostgresRunStore final : public RunStore {
   int64_t Count() override;
 
  private:
-  // Runs `work` on the connection, connecting first when there is none; turns the library's
-  // failures into the store's exceptions and drops a connection that failed.
-  void WithConnection(const std::function<void(pqxx::connection&)>& work);
-  pqxx::connection& Connection();
+  struct Link {
+    std::mutex mutex;
+    std::unique_ptr<pqxx::connection> connection;
+  };
+  // Runs `work` on the link's connection, connecting first when there is none; turns the
+  // library's failures into the store's exceptions and drops a connection that failed.
+  void WithConnection(Link& link, const std::function<void(pqxx::connection&)>& work);
 
   std::string url_;
-  std::mutex mutex_;
-  std::unique_ptr<pqxx::connection> connection_;
+  Link writer_;
+  Link reader_;
 };
 
 }  // namespace drovik

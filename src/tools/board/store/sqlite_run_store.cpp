@@ -2,12 +2,15 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <ctime>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "tools/board/store/schema.h"
+#include "tools/board/store/stored_text.h"
 
 namespace drovik {
 namespace {
@@ -86,54 +89,81 @@ SqliteRunStore::SqliteRunStore(const std::filesystem::path& file) {
   if (error) {
     throw StoreUnavailable("cannot create " + file.parent_path().string() + ": " + error.message());
   }
-  int code =
-      sqlite3_open_v2(file.c_str(), &db_,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   try {
-    if (code != SQLITE_OK) ThrowSqliteError(db_, code, "opening " + file.string());
-    sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-    // WAL: readers of the ranking never wait for a submission, nor it for them. FULL: a commit
-    // is on the disk before Add returns, so an entry the server answered 201 for survives even
-    // a power cut, not only a killed process (NORMAL would be enough for that, but may lose the
-    // last commits); one fsync is small beside the proof every submission costs.
-    Execute("PRAGMA journal_mode = WAL");
-    Execute("PRAGMA synchronous = FULL");
-    Execute("PRAGMA foreign_keys = ON");
-    Migrate();
-    statements_ = std::make_unique<Statements>(db_);
+    Open(writer_, file);
+    Migrate(writer_.db);
+    writer_.statements = std::make_unique<Statements>(writer_.db);
+    Open(reader_, file);
+    reader_.statements = std::make_unique<Statements>(reader_.db);
   } catch (...) {
-    statements_.reset();
-    sqlite3_close_v2(db_);
+    Close(reader_);
+    Close(writer_);
     throw;
   }
 }
 
 SqliteRunStore::~SqliteRunStore() {
-  statements_.reset();
-  sqlite3_close_v2(db_);
+  Close(reader_);
+  Close(writer_);
 }
 
-void SqliteRunStore::Execute(const char* sql) {
+void SqliteRunStore::Open(Link& link, const std::filesystem::path& file) {
+  int code =
+      sqlite3_open_v2(file.c_str(), &link.db,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (code != SQLITE_OK) ThrowSqliteError(link.db, code, "opening " + file.string());
+  sqlite3_extended_result_codes(link.db, 1);
+  sqlite3_busy_timeout(link.db, kBusyTimeoutMs);
+  // WAL: readers of the ranking never wait for a submission, nor it for them. FULL: a commit
+  // is on the disk before Add returns, so an entry the server answered 201 for survives even
+  // a power cut, not only a killed process (NORMAL would be enough for that, but may lose the
+  // last commits); one fsync is small beside the proof every submission costs.
+  TurnToWal(link.db);
+  Execute(link.db, "PRAGMA synchronous = FULL");
+  Execute(link.db, "PRAGMA foreign_keys = ON");
+}
+
+void SqliteRunStore::TurnToWal(sqlite3* db) {
+  // A new file turns to WAL in a write that starts as a read. When two servers open the file at
+  // once, SQLite refuses one of them at once rather than let each wait for the other (the busy
+  // timeout does not apply): that one tries again once the other is done.
+  auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  for (;;) {
+    int code = sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+    if (code == SQLITE_OK) return;
+    if ((code & 0xff) != SQLITE_BUSY || std::chrono::steady_clock::now() > giveUp) {
+      ThrowSqliteError(db, code, "turning the file to WAL mode");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+void SqliteRunStore::Close(Link& link) {
+  link.statements.reset();
+  sqlite3_close_v2(link.db);
+  link.db = nullptr;
+}
+
+void SqliteRunStore::Execute(sqlite3* db, const char* sql) {
   // Only for fixed texts (pragmas, the schema's steps): nothing from a request reaches this.
-  int code = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
-  if (code != SQLITE_OK) ThrowSqliteError(db_, code, sql);
+  int code = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+  if (code != SQLITE_OK) ThrowSqliteError(db, code, sql);
 }
 
-void SqliteRunStore::Migrate() {
+void SqliteRunStore::Migrate(sqlite3* db) {
   // One immediate transaction: two servers opening one new file at once migrate it once, and a
   // migration cut short leaves the older schema whole.
-  RollbackUnlessCommitted rollback(db_);
-  Execute("BEGIN IMMEDIATE");
-  Execute("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+  RollbackUnlessCommitted rollback(db);
+  Execute(db, "BEGIN IMMEDIATE");
+  Execute(db, "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
   int64_t version = 0;
   {
-    SqliteStatement read(db_, "SELECT version FROM schema_version");
+    SqliteStatement read(db, "SELECT version FROM schema_version");
     SqliteStatement::Use use(read);
     if (use.Step()) {
       version = use.Int64(0);
     } else {
-      Execute("INSERT INTO schema_version (version) VALUES (0)");
+      Execute(db, "INSERT INTO schema_version (version) VALUES (0)");
     }
   }
   if (version > kSchemaVersion) {
@@ -142,19 +172,20 @@ void SqliteRunStore::Migrate() {
                                 std::to_string(kSchemaVersion));
   }
   for (int64_t step = version; step < kSchemaVersion; ++step) {
-    Execute(kSqliteMigrations[step]);
+    Execute(db, kSqliteMigrations[step]);
   }
   {
-    SqliteStatement write(db_, "UPDATE schema_version SET version = ?1");
+    SqliteStatement write(db, "UPDATE schema_version SET version = ?1");
     SqliteStatement::Use(write).Bind(1, kSchemaVersion).Run();
   }
-  Execute("COMMIT");
+  Execute(db, "COMMIT");
 }
 
 RunStore::AddResult SqliteRunStore::Add(const BoardEntry& entry, std::string_view replay) {
-  std::lock_guard lock(mutex_);
-  Statements& s = *statements_;
-  RollbackUnlessCommitted rollback(db_);
+  CheckStorableTexts(entry);
+  std::lock_guard lock(writer_.mutex);
+  Statements& s = *writer_.statements;
+  RollbackUnlessCommitted rollback(writer_.db);
   // Immediate: the write lock is taken before the first read, so two processes adding at once
   // take turns instead of both reading and one failing to upgrade.
   SqliteStatement::Use(s.begin).Run();
@@ -202,15 +233,15 @@ std::optional<BoardEntry> SqliteRunStore::FindBy(SqliteStatement& query, std::st
 }
 
 std::optional<BoardEntry> SqliteRunStore::Find(int64_t id) {
-  std::lock_guard lock(mutex_);
-  SqliteStatement::Use use(statements_->findById);
+  std::lock_guard lock(reader_.mutex);
+  SqliteStatement::Use use(reader_.statements->findById);
   use.Bind(1, id);
   return EntryWithRank(use);
 }
 
 std::optional<std::string> SqliteRunStore::ReplayBytes(int64_t id) {
-  std::lock_guard lock(mutex_);
-  SqliteStatement::Use use(statements_->replayBytes);
+  std::lock_guard lock(reader_.mutex);
+  SqliteStatement::Use use(reader_.statements->replayBytes);
   use.Bind(1, id);
   if (!use.Step()) return std::nullopt;
   return use.Blob(0);
@@ -218,9 +249,9 @@ std::optional<std::string> SqliteRunStore::ReplayBytes(int64_t id) {
 
 std::vector<BoardEntry> SqliteRunStore::Ranking(int64_t limit, int64_t offset) {
   if (limit < 0 || offset < 0) throw std::invalid_argument("a negative limit or offset");
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(reader_.mutex);
   std::vector<BoardEntry> entries;
-  SqliteStatement::Use use(statements_->ranking);
+  SqliteStatement::Use use(reader_.statements->ranking);
   use.Bind(1, limit).Bind(2, offset);
   while (use.Step()) {
     entries.push_back(EntryOf(use));
@@ -230,8 +261,8 @@ std::vector<BoardEntry> SqliteRunStore::Ranking(int64_t limit, int64_t offset) {
 }
 
 int64_t SqliteRunStore::Count() {
-  std::lock_guard lock(mutex_);
-  SqliteStatement::Use use(statements_->count);
+  std::lock_guard lock(reader_.mutex);
+  SqliteStatement::Use use(reader_.statements->count);
   return use.Step() ? use.Int64(0) : 0;
 }
 

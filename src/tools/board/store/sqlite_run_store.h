@@ -1,6 +1,7 @@
 // The embedded store: one SQLite file, created with its folder on first open. Safe to share
-// between threads (calls take turns on one connection) and between processes (each write is one
-// immediate transaction; readers never wait for writers in WAL mode).
+// between threads and between processes: each write is one immediate transaction; writes take
+// turns on one connection and reads on another, so that reading the ranking never waits behind a
+// submission's commit (WAL mode lets the two run at once).
 #pragma once
 
 #include <filesystem>
@@ -29,14 +30,21 @@ class SqliteRunStore final : public RunStore {
 
  private:
   struct Statements;
+  struct Link {
+    std::mutex mutex;
+    sqlite3* db = nullptr;
+    std::unique_ptr<Statements> statements;
+  };
 
-  void Execute(const char* sql);
-  void Migrate();
-  std::optional<BoardEntry> FindBy(SqliteStatement& query, std::string_view key);
+  static void Open(Link& link, const std::filesystem::path& file);
+  static void Close(Link& link);
+  static void TurnToWal(sqlite3* db);
+  static void Execute(sqlite3* db, const char* sql);
+  static void Migrate(sqlite3* db);
+  static std::optional<BoardEntry> FindBy(SqliteStatement& query, std::string_view key);
 
-  std::mutex mutex_;
-  sqlite3* db_ = nullptr;
-  std::unique_ptr<Statements> statements_;
+  Link writer_;
+  Link reader_;
 };
 
 }  // namespace drovik
