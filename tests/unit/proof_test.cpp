@@ -88,11 +88,19 @@ TEST(ProofTest, ATweakedFileIsRefusedWithItsReason) {
     tweak(replay);
     return EncodeReplay(replay);
   };
-  // Readings whose clock never moves: as many as the file can hold, then as many as the play
-  // loop could never take in the run's time.
-  const auto stalled = [&](size_t readings) {
+  // Bytes no coder can shorten, as an answer of the name box the run never asks for: a file
+  // padded with them codes no better than a real run's.
+  const auto noise = [](size_t size) {
+    std::string bytes(size, '\0');
+    uint32_t state = 12345;
+    for (char& c : bytes) c = static_cast<char>((state = state * 1103515245 + 12345) >> 24);
+    return bytes;
+  };
+  // Readings whose clock never moves, in a file padded with `padding` such bytes.
+  const auto stalled = [&](size_t readings, size_t padding) {
     return tweaked([&](ReplayFile& r) {
       r.input.ticks.insert(r.input.ticks.begin(), readings, r.input.ticks.front());
+      if (padding > 0) r.input.answers.push_back(noise(padding));
     });
   };
 
@@ -119,10 +127,18 @@ TEST(ProofTest, ATweakedFileIsRefusedWithItsReason) {
          r.input.events.push_back({r.input.events.back().pump + 100000, Painted{}});
        }),
        Proof::Verdict::NotProven, "the run ends before its recorded input does"},
-      {"more readings than its play time allows", stalled(200'000), Proof::Verdict::Damaged,
+      {"more readings than its play time allows", stalled(200'000, 20'000), Proof::Verdict::Damaged,
        "more than the game's play loop takes"},
-      {"millions of readings in a small file", stalled(2'000'000), Proof::Verdict::Damaged,
+      {"a million readings in a small file", stalled(1'000'000, 0), Proof::Verdict::Damaged,
        "more input than a file of its size holds"},
+      // Each repeated geometry is a byte of the file's streams and many in memory: a file whose
+      // streams code no better than a real run's still cannot make the reader hold more than a
+      // fixed multiple of its size.
+      {"many geometries in a file that codes like a run's", tweaked([&](ReplayFile& r) {
+         r.input.geometries.insert(r.input.geometries.end(), 300'000, r.input.geometries.back());
+         r.input.answers.push_back(noise(20'000));
+       }),
+       Proof::Verdict::Damaged, "more input than a file of its size holds"},
       {"the name changed", ChangedByte(bytes, "Tester"), Proof::Verdict::NotProven,
        "the name box gave \"Tester\", not the claimed \"Testes\""},
       {"the stamp changed", ChangedByte(bytes, "15:00:00"), Proof::Verdict::NotProven,
@@ -137,6 +153,7 @@ TEST(ProofTest, ATweakedFileIsRefusedWithItsReason) {
   }
   // The crafted files are small: each refusal is of what it claims, not of its size.
   EXPECT_LT(cases[6].bytes.size(), size_t{1} << 20);
+  EXPECT_LT(cases[7].bytes.size(), size_t{1} << 20);
 }
 
 TEST(ProofTest, TheRecordedClockBoundsTheReadingsByThePlayTime) {
