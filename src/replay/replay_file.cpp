@@ -418,7 +418,7 @@ void WriteInput(ByteWriter& out, const ReplayInput& input) {
 
 DecodedReplay DecodeReplay(std::string_view bytes) {
   static constexpr const char* kMoreThanItHolds =
-      "the replay is damaged: it claims more input than a file of its size holds";
+      "it claims more input than a file of its size holds";
   if (!bytes.starts_with(kReplayMagic)) return {std::nullopt, "not a Drovik replay"};
   ByteReader in(bytes.substr(kReplayMagic.size()));
   const uint8_t version = in.Byte();
