@@ -66,7 +66,7 @@ Proof ProveReplay(std::string_view bytes) {
     return proof;
   }
   if (!PlayableField(decoded.replay->input)) {
-    proof.reason = "its window is of no possible size";
+    proof.reason = "its window is of a size the game never opens";
     return proof;
   }
   proof.claimed = std::move(decoded.replay);

@@ -124,9 +124,11 @@ class ReplayPlatform final : public Window,
   std::string impossible_;
 };
 
-// The largest client area a replay may ask for, so that a damaged one cannot take the memory.
+// The largest field a replay's state may name, so that a damaged one cannot take the memory.
 inline constexpr int32_t kMaxReplayFieldPx = 4096;
-// Whether `input` can be played: its first geometry gives a client area of a sane size.
+// Whether `input` can be played: its first geometry gives a client area no larger than the
+// game's field, as every backend's window is (a fixed frame holds the field and no more). The
+// replay's surfaces are that area, so what a step of the run costs is bounded as the game's is.
 bool PlayableField(const ReplayInput& input);
 
 }  // namespace drovik

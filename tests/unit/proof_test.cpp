@@ -118,6 +118,12 @@ TEST(ProofTest, ATweakedFileIsRefusedWithItsReason) {
        Proof::Verdict::NotProven, "off the lane"},
       {"past the lane's right end", tweaked([&](ReplayFile& r) { HeldMove(r).x = kFieldWidth; }),
        Proof::Verdict::NotProven, "off the lane"},
+      // Its surfaces would cost every step of the run a hundred times a field's.
+      {"a window larger than the game's field", tweaked([](ReplayFile& r) {
+         r.input.geometries.front().clientWidth = 4096;
+         r.input.geometries.front().clientHeight = 4096;
+       }),
+       Proof::Verdict::Damaged, "its window is of a size the game never opens"},
       {"the clock going back", tweaked([&](ReplayFile& r) {
          const size_t mid = r.input.ticks.size() / 2;
          r.input.ticks[mid] = r.input.ticks[mid - 1] - 1;
@@ -151,9 +157,8 @@ TEST(ProofTest, ATweakedFileIsRefusedWithItsReason) {
     EXPECT_EQ(proof.verdict, c.verdict) << c.what << ": " << proof.reason;
     EXPECT_NE(proof.reason.find(c.reason), std::string::npos) << c.what << ": " << proof.reason;
   }
-  // The crafted files are small: each refusal is of what it claims, not of its size.
-  EXPECT_LT(cases[6].bytes.size(), size_t{1} << 20);
-  EXPECT_LT(cases[7].bytes.size(), size_t{1} << 20);
+  // The crafted files are small: each is refused for what it claims, not for its size.
+  for (const Case& c : cases) EXPECT_LT(c.bytes.size(), size_t{1} << 20) << c.what;
 }
 
 TEST(ProofTest, TheRecordedClockBoundsTheReadingsByThePlayTime) {
