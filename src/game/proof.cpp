@@ -1,5 +1,8 @@
 #include "game/proof.h"
 
+#include "game/game_state.h"
+#include "replay/byte_writer.h"
+#include "replay/float_bits.h"
 #include "replay/recorded_clock.h"
 #include "replay/replay_platform.h"
 
@@ -12,13 +15,29 @@ std::vector<T> First(const std::vector<T>& all, size_t count) {
   return {all.begin(), all.begin() + static_cast<std::ptrdiff_t>(std::min(count, all.size()))};
 }
 
+// What of the state at Start the play depends on: the random sequence, the field and the mark.
+// The table it starts from only decides the game over (the rank, the best), so a copy that edits
+// a name in it is still the same play.
+std::string PlayOfRunStart(const std::string& state) {
+  const std::optional<RunStart> start = ReadRunStart(state);
+  if (!start) return state;
+  ByteWriter out;
+  out.Fixed32(start->seed);
+  out.Unsigned(start->draws);
+  out.Signed(start->fieldWidth);
+  out.Signed(start->fieldHeight);
+  out.Fixed32(FloatBits(start->markX));
+  out.Fixed32(FloatBits(start->markY));
+  return out.Take();
+}
+
 // What the run's play is made of: its state at Start and what the game took from the platform
 // until the run ended and gave the pointer back. The game over comes after: the name box's
 // answer, the date and the texts of the result screen give the name and the stamp, which do not
 // change what was played, and input the run never asked for is no part of it.
 Sha256Digest PlayKeyOf(const ReplayFile& replay, const InputUsed& used) {
   ReplayFile play;
-  play.gameState = replay.gameState;
+  play.gameState = PlayOfRunStart(replay.gameState);
   const ReplayInput& input = replay.input;
   play.input.ticks = First(input.ticks, used.ticks);
   play.input.events = First(input.events, used.events);

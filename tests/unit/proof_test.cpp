@@ -17,12 +17,13 @@
 namespace drovik::test {
 namespace {
 
-// One run as the game records it on the fake, the pointer swept along the lane (the queue holds
-// each position on the lane's row), the name box answering `name`.
-std::string RecordedRun(const std::string& name, int sweepStep = 53) {
+// The last of `runs` runs of a session as the game records them on the fake, the pointer swept
+// along the lane (the queue holds each position on the lane's row), the name box answering
+// `name` each time.
+std::string RecordedRun(const std::string& name, int sweepStep = 53, int runs = 1) {
   FakePlatform fake;
   fake.tickStepPerRead = 9;
-  fake.inputAnswers = {name};
+  fake.inputAnswers.assign(static_cast<size_t>(runs), name);
   fake.onPump = [sweepStep](FakePlatform& p, int n) {
     if (n % 29 == 0)
       p.Post(PointerMoved{1, 0, static_cast<float>(30 + (n * sweepStep) % 390), 250});
@@ -30,12 +31,18 @@ std::string RecordedRun(const std::string& name, int sweepStep = 53) {
   RecordedGame recorded{fake.platform()};
   recorded.game().Load();
   fake.Post(Painted{});
-  fake.Post(MenuChosen{MenuCommand::Start});
-  fake.PumpEvents();
+  for (int run = 0; run < runs; ++run) {
+    fake.Post(MenuChosen{MenuCommand::Start});
+    fake.PumpEvents();
+  }
+  std::string last;
   for (const auto& [path, bytes] : fake.files)
-    if (path.ends_with(kReplayExtension)) return bytes;
-  ADD_FAILURE() << "no replay was written";
-  return {};
+    if (path.ends_with(kReplayExtension) && path > last) last = path;
+  if (last.empty()) {
+    ADD_FAILURE() << "no replay was written";
+    return {};
+  }
+  return fake.files.at(last);
 }
 
 ReplayFile Decoded(const std::string& bytes) {
@@ -191,6 +198,20 @@ TEST(ProofTest, ThePlayKeyNamesTheRunWhateverNameItCarries) {
   const Proof copy = ProveReplay(EncodeReplay(renamed));
   ASSERT_TRUE(copy.proven()) << copy.reason;
   EXPECT_EQ(copy.playKey, first.playKey);
+
+  // A copy of a session's second run that renames the first run's entry in the table it starts
+  // from: the table decides the game over, not the play.
+  const std::string sessionsSecond = RecordedRun("Tester", 53, 2);
+  ReplayFile edited = Decoded(sessionsSecond);
+  const size_t at = edited.gameState.find("Tester");
+  ASSERT_NE(at, std::string::npos);
+  edited.gameState[at] = 'X';
+  const Proof secondProof = ProveReplay(sessionsSecond);
+  const Proof editedProof = ProveReplay(EncodeReplay(edited));
+  ASSERT_TRUE(secondProof.proven()) << secondProof.reason;
+  ASSERT_TRUE(editedProof.proven()) << editedProof.reason;
+  EXPECT_EQ(editedProof.playKey, secondProof.playKey);
+  EXPECT_NE(secondProof.playKey, first.playKey);
 
   // Another play from the same start is another run.
   const Proof another = ProveReplay(RecordedRun("Tester", 71));
