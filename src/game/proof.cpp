@@ -1,8 +1,8 @@
 #include "game/proof.h"
 
+#include "drawing/canvas.h"
 #include "game/game_state.h"
 #include "replay/byte_writer.h"
-#include "replay/float_bits.h"
 #include "replay/recorded_clock.h"
 #include "replay/replay_platform.h"
 
@@ -10,12 +10,8 @@ namespace drovik {
 
 namespace {
 
-template <class T>
-std::vector<T> First(const std::vector<T>& all, size_t count) {
-  return {all.begin(), all.begin() + static_cast<std::ptrdiff_t>(std::min(count, all.size()))};
-}
-
-// What of the state at Start the play depends on: the random sequence, the field and the mark.
+// What of the state at Start the play depends on: the random sequence, the field and the pixel
+// the mark stands on.
 // The table it starts from only decides the game over (the rank, the best), so a copy that edits
 // a name in it is still the same play.
 std::string PlayOfRunStart(const std::string& state) {
@@ -26,27 +22,19 @@ std::string PlayOfRunStart(const std::string& state) {
   out.Unsigned(start->draws);
   out.Signed(start->fieldWidth);
   out.Signed(start->fieldHeight);
-  out.Fixed32(FloatBits(start->markX));
-  out.Fixed32(FloatBits(start->markY));
+  out.Signed(ToPixel(start->markX));
+  out.Signed(ToPixel(start->markY));
   return out.Take();
 }
 
-// What the run's play is made of: its state at Start and what the game took from the platform
-// until the run ended and gave the pointer back. The game over comes after: the name box's
-// answer, the date and the texts of the result screen give the name and the stamp, which do not
-// change what was played, and input the run never asked for is no part of it.
-Sha256Digest PlayKeyOf(const ReplayFile& replay, const InputUsed& used) {
-  ReplayFile play;
-  play.gameState = PlayOfRunStart(replay.gameState);
-  const ReplayInput& input = replay.input;
-  play.input.ticks = First(input.ticks, used.ticks);
-  play.input.events = First(input.events, used.events);
-  play.input.geometries = First(input.geometries, used.geometries);
-  play.input.lineHeights = First(input.lineHeights, used.lineHeights);
-  play.input.dateTimes = First(input.dateTimes, used.dateTimes);
-  play.input.answers = First(input.answers, used.answers);
-  play.input.texts = First(input.texts, used.texts);
-  return Sha256Of(EncodeReplay(play));
+// The run's identity: where its play starts and what the play did (ReplayedRun::playTrail). The
+// game over comes after, so the name and the stamp are no part of it.
+Sha256Digest PlayKeyOf(const ReplayFile& replay, const ReplayedRun& again) {
+  Sha256 key;
+  key.Add(PlayOfRunStart(replay.gameState));
+  key.Add(std::string_view(reinterpret_cast<const char*>(again.playTrail.data()),
+                           again.playTrail.size()));
+  return key.Finish();
 }
 
 std::string Quoted(const std::string& text) {
@@ -111,7 +99,7 @@ Proof ProveReplay(std::string_view bytes) {
     case ReplayedRun::Status::Finished:
       break;
   }
-  proof.playKey = PlayKeyOf(replay, again.usedByPlay);
+  proof.playKey = PlayKeyOf(replay, again);
   proof.name = again.name;
   proof.stamp = again.stamp;
   proof.verdict = Proof::Verdict::NotProven;

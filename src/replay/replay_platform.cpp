@@ -53,7 +53,7 @@ void ReplayPlatform::Impossible(std::string what) {
 void ReplayPlatform::ClipCursor(const Rect32& rect) {
   const WindowGeometry& g = lastGeometry_;
   if (CoversScreen(rect, g.screenWidth, g.screenHeight)) {
-    if (lane_ && !usedAtRelease_) usedAtRelease_ = used();
+    if (lane_) released_ = true;
     lane_.reset();
     return;
   }

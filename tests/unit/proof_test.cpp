@@ -199,6 +199,16 @@ TEST(ProofTest, ThePlayKeyNamesTheRunWhateverNameItCarries) {
   ASSERT_TRUE(copy.proven()) << copy.reason;
   EXPECT_EQ(copy.playKey, first.playKey);
 
+  // A copy whose clock was read a millisecond later each time and whose pointer stood a quarter
+  // of a pixel further right: what the play depends on is the same.
+  ReplayFile shifted = Decoded(tester);
+  for (uint32_t& tick : shifted.input.ticks) ++tick;
+  for (RecordedEvent& e : shifted.input.events)
+    if (auto* move = std::get_if<PointerMoved>(&e.event)) move->x += 0.25f;
+  const Proof nudged = ProveReplay(EncodeReplay(shifted));
+  ASSERT_TRUE(nudged.proven()) << nudged.reason;
+  EXPECT_EQ(nudged.playKey, first.playKey);
+
   // A copy of a session's second run that renames the first run's entry in the table it starts
   // from: the table decides the game over, not the play.
   const std::string sessionsSecond = RecordedRun("Tester", 53, 2);
