@@ -1,10 +1,10 @@
 #include "game/replay_run.h"
 
+#include <array>
 #include <functional>
-#include <utility>
-#include "game/game.h"
 
 #include "drawing/canvas.h"
+#include "game/game.h"
 #include "game/game_state.h"
 #include "replay/byte_writer.h"
 #include "scoring/score_code.h"
@@ -18,19 +18,19 @@ ReplayedRun PlayRecordedRun(const ReplayFile& replay, ReplayPlatform& player) {
   if (!RestoreRunStart(game, replay.gameState)) return result;
   // The play loop reads the clock between all it does, so each reading sees the play so far.
   Sha256 trail;
-  ByteWriter last;
+  std::array<int64_t, 4> last{-1, 0, 0, 0};
   const std::function<void(uint32_t)> pace = player.paced;
   player.paced = [&](uint32_t tick) {
     if (pace) pace(tick);
     if (player.released()) return;
-    ByteWriter now;
-    now.Signed(game.run().score);
-    now.Signed(ToPixel(game.run().markX));
-    now.Signed(ToPixel(game.run().markY));
-    now.Unsigned(game.random().draws());
-    if (now.bytes() == last.bytes()) return;
-    trail.Add(now.bytes());
-    last = std::move(now);
+    const RunState& run = game.run();
+    const std::array<int64_t, 4> now{run.score, ToPixel(run.markX), ToPixel(run.markY),
+                                     static_cast<int64_t>(game.random().draws())};
+    if (now == last) return;
+    last = now;
+    ByteWriter sample;
+    for (int64_t value : now) sample.Signed(value);
+    trail.Add(sample.bytes());
   };
   try {
     game.Click(MenuCommand::Start);
