@@ -1,5 +1,6 @@
 #include "replay/replay_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <type_traits>
@@ -434,7 +435,9 @@ DecodedReplay DecodeReplay(std::string_view bytes) {
   replay.gameState = in.Text();
   const uint64_t length = in.Unsigned();
   const std::string_view coded = in.Raw(in.left());
-  Allowance allowance(kDecodedBytesPerFileByte * bytes.size() + kDecodedBytesFloor);
+  // Counted in 64 bits: a size_t of 32 bits cannot hold what a large file allows.
+  Allowance allowance(static_cast<size_t>(std::min<uint64_t>(
+      uint64_t{kDecodedBytesPerFileByte} * bytes.size() + kDecodedBytesFloor, SIZE_MAX)));
   // The coder takes a run's streams to a half or a quarter; only a made-up stream, as regular as
   // no run is, comes near the fortieth of a byte its model can code a byte in. Refused before it
   // is decoded, such a file costs nothing.
