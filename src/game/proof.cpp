@@ -11,9 +11,8 @@ namespace drovik {
 namespace {
 
 // What of the state at Start the play depends on: the random sequence, the field and the pixel
-// the mark stands on.
-// The table it starts from only decides the game over (the rank, the best), so a copy that edits
-// a name in it is still the same play.
+// the mark stands on. The table it starts from only decides the game over (the rank, the best),
+// so a copy that edits a name in it is still the same play.
 std::string PlayOfRunStart(const std::string& state) {
   const std::optional<RunStart> start = ReadRunStart(state);
   if (!start) return state;
