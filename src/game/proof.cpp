@@ -26,6 +26,18 @@ std::string PlayOfRunStart(const std::string& state) {
   return out.Take();
 }
 
+// Where the game can have left the mark for a run to start from: at its first place, the field's
+// corner, or where an earlier run's hold left it: between the lane's ends (2 pixels inside the
+// field's left edge, 1 short of its right) on a row at least 40 pixels above the field's bottom,
+// as every lane is whatever stands above the field, and below the rows where obstacles appear.
+// A mark anywhere else, out of every obstacle's way, would survive a run with no input at all.
+bool PossibleMarkAtStart(const RunStart& start) {
+  if (start.markX == 0 && start.markY == 0) return true;
+  constexpr int32_t kLaneInsetPx = 2, kLaneAboveBottomPx = 40, kBelowObstaclesPx = 20;
+  return start.markX >= kLaneInsetPx && start.markX <= start.fieldWidth - 1 &&
+         start.markY >= kBelowObstaclesPx && start.markY <= start.fieldHeight - kLaneAboveBottomPx;
+}
+
 // The run's identity: where its play starts and what the play did (ReplayedRun::playTrail). The
 // game over comes after, so the name and the stamp are no part of it.
 Sha256Digest PlayKeyOf(const ReplayFile& replay, const ReplayedRun& again) {
@@ -82,6 +94,11 @@ Proof ProveReplay(std::string_view bytes) {
   proof.playSeconds = static_cast<double>(clock.playMs) / 1000.0;
   if (!clock.impossible.empty()) {
     proof.reason = clock.impossible;
+    return proof;
+  }
+  if (const std::optional<RunStart> start = ReadRunStart(replay.gameState);
+      start && !PossibleMarkAtStart(*start)) {
+    proof.reason = "its run starts with the mark where no game leaves it";
     return proof;
   }
   ReplayPlatform player(replay.input);

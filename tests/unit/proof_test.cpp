@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "game/game_state.h"
 #include "game/proof.h"
 #include "game/recorded_game.h"
 #include "replay/recorded_clock.h"
@@ -131,6 +132,15 @@ TEST(ProofTest, ATweakedFileIsRefusedWithItsReason) {
          r.input.geometries.front().clientHeight = 4096;
        }),
        Proof::Verdict::Damaged, "its window is of a size the game never opens"},
+      {"a mark at Start below the lane", tweaked([](ReplayFile& r) {
+         RunStart start = ReadRunStart(r.gameState).value();
+         start.markY = kFieldHeight - 5;
+         FakePlatform fake;
+         Game game(fake.platform());
+         game.RestoreRunStart(start);
+         r.gameState = SaveRunStart(game);
+       }),
+       Proof::Verdict::Damaged, "its run starts with the mark where no game leaves it"},
       {"the clock going back", tweaked([&](ReplayFile& r) {
          const size_t mid = r.input.ticks.size() / 2;
          r.input.ticks[mid] = r.input.ticks[mid - 1] - 1;
