@@ -6,8 +6,8 @@ namespace drovik {
 
 namespace {
 
-int32_t FieldSide(int32_t px) {
-  return std::clamp(px, 1, kMaxReplayFieldPx);
+int32_t FieldSide(int32_t px, int32_t most) {
+  return std::clamp(px, 1, most);
 }
 
 }  // namespace
@@ -15,16 +15,18 @@ int32_t FieldSide(int32_t px) {
 bool PlayableField(const ReplayInput& input) {
   if (input.geometries.empty()) return false;
   const WindowGeometry& g = input.geometries.front();
-  return g.clientWidth >= 1 && g.clientWidth <= kMaxReplayFieldPx && g.clientHeight >= 1 &&
-         g.clientHeight <= kMaxReplayFieldPx;
+  return g.clientWidth >= 1 && g.clientWidth <= kFieldWidth && g.clientHeight >= 1 &&
+         g.clientHeight <= kFieldHeight;
 }
 
 ReplayPlatform::ReplayPlatform(const ReplayInput& input)
     : FileStore('/'),
       input_(input),
-      visible_(FieldSide(input.geometries.empty() ? 1 : input.geometries[0].clientWidth),
-               FieldSide(input.geometries.empty() ? 1 : input.geometries[0].clientHeight)),
-      persistent_(visible_.surface().width, visible_.surface().height) {}
+      visible_(
+          FieldSide(input.geometries.empty() ? 1 : input.geometries[0].clientWidth, kFieldWidth),
+          FieldSide(input.geometries.empty() ? 1 : input.geometries[0].clientHeight, kFieldHeight)),
+      persistent_(visible_.surface().width, visible_.surface().height),
+      lastGeometry_(input.geometries.empty() ? WindowGeometry{} : input.geometries.front()) {}
 
 bool ReplayPlatform::AllUsed() const {
   return tick_ == input_.ticks.size() && event_ == input_.events.size() &&
@@ -42,7 +44,34 @@ void ReplayPlatform::Pump() {
   }
 }
 
+void ReplayPlatform::Impossible(std::string what) {
+  if (impossible_.empty()) impossible_ = std::move(what);
+}
+
+// A backend frees the pointer for a clip of its whole screen and otherwise holds it on the clip,
+// kept relative to the client area (platform.h); the game clips right after it reads the geometry.
+void ReplayPlatform::ClipCursor(const Rect32& rect) {
+  const WindowGeometry& g = lastGeometry_;
+  if (CoversScreen(rect, g.screenWidth, g.screenHeight)) {
+    if (lane_) released_ = true;
+    lane_.reset();
+    return;
+  }
+  lane_ = Rect32{rect.left - g.clientLeft, rect.top - g.clientTop, rect.right - g.clientLeft,
+                 rect.bottom - g.clientTop};
+}
+
 void ReplayPlatform::Deliver(const WindowEvent& event) {
+  if (const auto* m = std::get_if<PointerMoved>(&event); m != nullptr && lane_) {
+    // Exactly the positions EventQueue's hold can give: each inside the lane, a lane whose ends
+    // cross held at its left end.
+    const auto held = [](float v, int32_t low, int32_t high) {
+      return v >= static_cast<float>(low) && v <= static_cast<float>(std::max(low, high));
+    };
+    if (!held(m->x, lane_->left, lane_->right) || !held(m->y, lane_->top, lane_->bottom))
+      Impossible("a pointer position off the lane the run holds it on (event " +
+                 std::to_string(event_) + ")");
+  }
   if (handler_ == nullptr) return;
   WindowEvents& to = *handler_;
   std::visit(Visit{
@@ -83,8 +112,8 @@ int32_t ReplayPlatform::LineHeight() {
 }
 
 WindowGeometry ReplayPlatform::Geometry() {
-  if (geometry_ < input_.geometries.size()) return input_.geometries[geometry_++];
-  return input_.geometries.empty() ? WindowGeometry{} : input_.geometries.back();
+  if (geometry_ < input_.geometries.size()) lastGeometry_ = input_.geometries[geometry_++];
+  return lastGeometry_;
 }
 
 uint32_t ReplayPlatform::GetTickCount() {
