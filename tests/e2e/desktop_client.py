@@ -91,11 +91,21 @@ class Mutter:
         return ""
 
     def shot(self, path):
-        # One frame of the stream, as RGB; the monitor's size is the frame's.
-        subprocess.run(
-            ["gst-launch-1.0", "-q", "pipewiresrc", f"path={self.node}", "num-buffers=1",
-             "always-copy=true", "!", "videoconvert", "!", "video/x-raw,format=RGB", "!",
-             "filesink", f"location={path}"], check=True, timeout=20)
+        # One frame of the stream, as RGB; the monitor's size is the frame's. mutter sends a
+        # frame when the screen changes, and a new reader of a still screen may wait for one in
+        # vain: then the pointer is moved down a pixel and back, which draws the cursor anew.
+        for attempt in range(3):
+            try:
+                subprocess.run(
+                    ["gst-launch-1.0", "-q", "pipewiresrc", f"path={self.node}",
+                     "num-buffers=1", "!", "videoconvert", "!", "video/x-raw,format=RGB", "!",
+                     "filesink", f"location={path}"], check=True, timeout=3)
+                break
+            except subprocess.TimeoutExpired:
+                if attempt == 2:
+                    raise
+                self.session.NotifyPointerMotionRelative(0.0, 1.0)
+                self.session.NotifyPointerMotionRelative(0.0, -1.0)
         width, height = MUTTER_MONITOR
         if os.path.getsize(path) != width * height * 3:
             raise RuntimeError(f"a frame of {os.path.getsize(path)} bytes, not {width} x {height}")

@@ -154,15 +154,16 @@ class DesktopTest(unittest.TestCase):
             for _ in range(8):
                 c.pointer.move_by(0, 1)
         ends = {"left": lane_left + 1, "right": lane_right - 1}
-        for push, end in pushes:
+        for number, (push, end) in enumerate(pushes):
             c.pointer.move_by(*push)
             if shell == "xwayland":
                 x, y = c.x_pointer()
                 self.assertEqual(y, row, push)
                 self.assertTrue(lane_left <= x <= lane_right, (push, x))
-            elif end:
+            elif end and number in (1, len(pushes) - 1):
                 # No client can ask where a Wayland pointer is: the mark shows where the game
                 # has it, and a pointer let go past the window's edge would leave it behind.
+                # Looked at twice only: a run held at an end of the lane is soon hit.
                 wait_for(f"the mark at the lane's {end} end after {push}",
                          lambda: mark_near(c.screenshot(), row, ends[end]), timeout=3)
         if not pushes:

@@ -658,10 +658,21 @@ class Mutter(DBusDesktop):
 
     def dialog_shown(self):
         """Whether the name dialog is shown: an X window of its name through Xwayland; on the
-        Wayland plugin, a box of Qt's window colour over the game's field."""
+        Wayland plugin, a box of Qt's window colour outside the game's frame (its bars and
+        borders are of that colour) or over its field."""
         if self.game_shell() == "xwayland":
             return self.x_window_shown(NAME_DIALOG)
-        return self.screenshot().count(field_rect(self.placed), QT_WINDOW) > 2000
+        shot = self.screenshot()
+        left, top, width, height = self.placed["frame"]
+        field_left, field_top, field_width, field_height = field_rect(self.placed)
+        colour = bytes(QT_WINDOW)
+        count = lambda y, x0, x1: shot.row(y, max(x0, 0), min(x1, shot.width)).count(colour)
+        outside = sum(count(y, 0, shot.width) -
+                      (count(y, left, left + width) if top <= y < top + height else 0)
+                      for y in range(shot.height))
+        over_field = sum(count(y, field_left, field_left + field_width)
+                         for y in range(field_top, field_top + field_height))
+        return outside + over_field > 3000
 
     def game_focused(self):
         """Whether the game's window has the keyboard: Xwayland's active window; mutter tells
