@@ -141,12 +141,11 @@ class KWin:
             return self.shot(args[0])
         if word == "windows":
             return self.run_script("""
+                const box = r => r ? [r.x, r.y, r.width, r.height] : null;
                 const found = workspace.clientList().map(w => ({
                     caption: w.caption, minimized: w.minimized, active: w.active,
-                    rect: [w.clientGeometry.x, w.clientGeometry.y, w.clientGeometry.width,
-                           w.clientGeometry.height],
-                    frame: [w.frameGeometry.x, w.frameGeometry.y, w.frameGeometry.width,
-                            w.frameGeometry.height]}));
+                    rect: box(w.clientGeometry), frame: box(w.frameGeometry),
+                    buffer: box(w.bufferGeometry)}));
                 report(JSON.stringify(found));""")
         if word == "script":
             return self.run_script("""
@@ -162,16 +161,19 @@ class KWin:
         with open(path, "w") as f:
             f.write('function report(text) { callDBus("%s", "/", "%s", "Report", text); }\n'
                     % (CLIENT, CLIENT) + body)
-        number = self.scripting.loadScript(path, name)
+        # loadScript is overloaded: the signature picks the one that takes a name.
+        number = self.scripting.loadScript(path, name, signature="ss")
         self.reports.received.clear()
         try:
-            dbus.Interface(self.bus.get_object("org.kde.KWin", f"/Scripting/Script{number}"),
-                           "org.kde.kwin.Script").run()
+            if number < 0:
+                raise RuntimeError("KWin did not load the script")
+            # Runs every script loaded and not yet running: this one.
+            self.scripting.start()
             if not wait(lambda: self.reports.received, 5):
                 raise RuntimeError("the KWin script did not report")
             return self.reports.received[0]
         finally:
-            self.scripting.unloadScript(name)
+            self.scripting.unloadScript(name, signature="s")
             os.remove(path)
 
     def shot(self, path):

@@ -105,6 +105,7 @@ int main() {
   wl_display_roundtrip(display);
   if (globals.input == nullptr) {
     std::fputs("fake_input: the compositor offers no org_kde_kwin_fake_input version 4\n", stderr);
+    wl_registry_destroy(registry);
     wl_display_disconnect(display);
     return 1;
   }

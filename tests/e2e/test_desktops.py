@@ -142,12 +142,26 @@ class DesktopTest(unittest.TestCase):
         self.assertTrue(c.screenshot().differing_outside(window["frame"], c.background, DITHER,
                                                          STEP))
         left, top, _, _ = window["rect"]
-        c.pointer.move_to(left + 15, top + 8)  # Start
+        # A click on the field first: KWin may pass a window it has just mapped no click on its
+        # menu bar until the window has had one.
+        c.pointer.move_to(left + FIELD[0] // 2, top + FIELD[1] // 2)
         c.pointer.click()
+        c.pointer.move_to(left + 15, top + 8)  # Start
         if shell == "xwayland":
-            wait_for("the pointer on the lane", lambda: c.x_pointer()[1] == row)
+            started = lambda: c.x_pointer()[1] == row
         else:
-            wait_for("the run", lambda: not start_caption_dark(c.screenshot(), window))
+            started = lambda: not start_caption_dark(c.screenshot(), window)
+        # KWin may let a click on a window it has just mapped go unheard; Start is clicked
+        # again only while it is still enabled.
+        for attempt in range(3):
+            c.pointer.click()
+            try:
+                wait_for("the run", started, timeout=5 if attempt < 2 else 20)
+                break
+            except AssertionError:
+                if attempt == 2 or not start_caption_dark(c.screenshot(), window):
+                    raise
+        if shell != "xwayland":
             # Nothing can put a Wayland pointer anywhere: the hold begins where it enters the
             # lane, so it goes down across it a pixel at a time.
             c.pointer.move_to(left + FIELD[0] // 2, row - 4)

@@ -721,8 +721,14 @@ class KWin(DBusDesktop):
         self.input_binary = self._copy_executable(FAKE_INPUT_BINARY)
         # KWin grants its fake input and its screenshots only to programs whose desktop files
         # ask for them, found by the executable's path.
+        # The client runs on a copy of Python of its own: KWin knows a program by its
+        # executable, and Debian's Python has a desktop file of its own.
         python = os.path.realpath(shutil.which("python3", path=self.env["PATH"]))
-        applications = os.path.join(self.home, ".local", "share", "applications")
+        self.client_python = os.path.join(self.base, "drovik-desktop-client")
+        shutil.copy(python, self.client_python)
+        os.chmod(self.client_python, 0o755)
+        python = self.client_python
+        applications = os.path.join(self.env["XDG_DATA_HOME"], "applications")
         os.makedirs(applications)
         for name, program, key, value in [
                 ("drovik-test-input", self.input_binary, "X-KDE-Wayland-Interfaces",
@@ -732,23 +738,37 @@ class KWin(DBusDesktop):
             with open(os.path.join(applications, name + ".desktop"), "w") as f:
                 f.write(f"[Desktop Entry]\nType=Application\nName={name}\nExec={program}\n"
                         f"{key}={value}\n")
-        for folder, _, files in os.walk(os.path.join(self.home, ".local")):
+        for folder, _, files in os.walk(self.env["XDG_DATA_HOME"]):
             for entry in [folder] + [os.path.join(folder, f) for f in files]:
                 os.chown(entry, NOBODY, NOBODY)
 
     def _start(self):
         self._start_bus()
+        # The desktop files are read through KDE's service cache; KWin would build it when it
+        # starts, and meanwhile find none of them.
+        self.run("kbuildsycoca5", "--noincremental")
         self.log = self._log("kwin")
         kwin = self.spawn([self.kwin_binary, "--virtual", "--xwayland", "--width",
                            str(SCREEN[0]), "--height", str(SCREEN[1]), "--no-lockscreen",
-                           "--no-kactivities"], output=self.log)
+                           "--no-kactivities"], output=self.log, env={"QT_LOGGING_RULES": "KWIN_UTILS.debug=true"})
         self._wait_for_displays(kwin, self.log)
         wait_for("KWin's screenshots", lambda: self.run(
             "dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin",
             "/org/kde/KWin/ScreenShot2", "org.freedesktop.DBus.Peer.Ping", check=False))
-        self.client = LineClient(self.spawn(["python3", self.client_script, "kwin",
+        self.client = LineClient(self.spawn([self.client_python, self.client_script, "kwin",
                                              self.shared], pipes=True))
         self.pointer = VirtualPointer(self.spawn([self.input_binary], pipes=True))
+        attempts = []
+
+        def shot():
+            try:
+                return self._grab()
+            except RuntimeError as refusal:
+                attempts.append(str(refusal))
+                return None
+
+        wait_for("KWin's screenshots", shot, timeout=15, interval=0.5)
+        print(f"KWin screenshot attempts refused: {attempts}")
         self.background = self.bare_desktop()
 
     def windows(self):
@@ -762,8 +782,20 @@ class KWin(DBusDesktop):
         window = next((w for w in self.windows() if w["caption"] == "Drovik"), None)
         if not window or window["minimized"]:
             return None
-        return {"rect": tuple(window["rect"]), "frame": tuple(window["frame"]),
-                "shell": self.game_shell(), "focused": window["active"]}
+        # KWin 5.27 tells a window's frame and its buffer. A Wayland client's buffer is its
+        # content (KWin draws the frame); an X window's buffer is its frame, whose title bar is
+        # as tall as KWin tells its X clients. The game's outer top is the frame's as it knows
+        # it: on X, that frame; on the Wayland plugin Qt knows of no frame KWin draws.
+        frame, shell = tuple(window["frame"]), self.game_shell()
+        if shell == "xwayland":
+            above = self.x_frame_top()
+            rect = (frame[0], frame[1] + above, frame[2], frame[3] - above)
+            outer_top = frame[1]
+        else:
+            rect = tuple(window["rect"] or window["buffer"])
+            outer_top = rect[1]
+        return {"rect": rect, "frame": frame, "shell": shell, "outer_top": outer_top,
+                "focused": window["active"]}
 
     def dialog_shown(self):
         return any(w["caption"] == NAME_DIALOG for w in self.windows())
