@@ -216,8 +216,17 @@ class VirtualPointer(LineClient):
         """To (x, y) of the output layout, whose logical size is layout."""
         self.command(f"to {x} {y} {layout[0]} {layout[1]}")
 
+    # The largest move sent at once; a push farther goes in moves of this size, as a mouse
+    # sends it.
+    longest_move = None
+
     def move_by(self, dx, dy):
-        self.command(f"move {dx} {dy}")
+        steps = max(1, -(-max(abs(dx), abs(dy)) // self.longest_move)) if self.longest_move else 1
+        done_x = done_y = 0
+        for step in range(1, steps + 1):
+            x, y = dx * step // steps, dy * step // steps
+            self.command(f"move {x - done_x} {y - done_y}")
+            done_x, done_y = x, y
 
     def click(self, button="left"):
         self.command(f"press {button}")
@@ -750,7 +759,9 @@ class KWin(DBusDesktop):
         self.log = self._log("kwin")
         kwin = self.spawn([self.kwin_binary, "--virtual", "--xwayland", "--width",
                            str(SCREEN[0]), "--height", str(SCREEN[1]), "--no-lockscreen",
-                           "--no-kactivities"], output=self.log, env={"QT_LOGGING_RULES": "KWIN_UTILS.debug=true"})
+                           "--no-kactivities"], output=self.log,
+                          # Its log tells which desktop file granted what.
+                          env={"QT_LOGGING_RULES": "KWIN_UTILS.debug=true"})
         self._wait_for_displays(kwin, self.log)
         wait_for("KWin's screenshots", lambda: self.run(
             "dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin",
@@ -758,6 +769,9 @@ class KWin(DBusDesktop):
         self.client = LineClient(self.spawn([self.client_python, self.client_script, "kwin",
                                              self.shared], pipes=True))
         self.pointer = VirtualPointer(self.spawn([self.input_binary], pipes=True))
+        # KWin drops a move that would take the pointer off every screen, rather than stopping
+        # it at the edge.
+        self.pointer.longest_move = 100
         attempts = []
 
         def shot():
