@@ -51,6 +51,10 @@ def mark_near(shot, row, column):
     return any(shot.pixel(x, row + 1) != (0, 0, 0) for x in range(column - 3, column + 4))
 
 
+class RunEnded(Exception):
+    """A disc ended the run before the checks were through."""
+
+
 def tool_missing(tool):
     return shutil.which(tool) is None
 
@@ -77,10 +81,21 @@ class DesktopTest(unittest.TestCase):
     # --- one case ---
 
     def play(self, c, env, shell):
-        game, window = c.start_game(env)
-        self.assertEqual(window["shell"], shell)
-        self.check_placed(c, window, shell)
-        self.held_run(c, game, window, shell)
+        # A run held at an end of the lane is soon hit; on a busy machine it may be before the
+        # pushes are through. That run is played again rather than counted.
+        for attempt in range(3):
+            game, window = c.start_game(env)
+            self.assertEqual(window["shell"], shell)
+            self.check_placed(c, window, shell)
+            try:
+                self.held_run(c, game, window, shell)
+                break
+            except RunEnded:
+                c.type_text("Tester", then_key="Return")
+                game.kill()
+                game.wait()
+                if attempt == 2:
+                    raise
         # The run ends, the name is asked for and the game goes on; Escape then ends it.
         wait_for("the end of the run", c.dialog_shown, timeout=60)
         c.screenshot("name-dialog")
@@ -93,6 +108,9 @@ class DesktopTest(unittest.TestCase):
         c.type_text("Tester", then_key="Return")
         self.check_given_back(c, game, 0)
         print(f"\n{c.name}: the game printed:\n{c.game_output()}", end="")
+
+        with self.subTest(way="minimised and restored"):
+            self.minimised_and_restored(c, env, shell)
 
         # Every other way out of a held run.
         ways = [("SIGTERM", lambda game: game.send_signal(signal.SIGTERM), -signal.SIGTERM),
@@ -120,6 +138,40 @@ class DesktopTest(unittest.TestCase):
                             game.kill()
                             game.wait()
                     break
+
+    def minimised_and_restored(self, c, env, shell):
+        """A run goes on through the window minimised and restored; restored, the pointer is held
+        again, hidden."""
+        for attempt in range(3):
+            game, window = c.start_game(env)
+            try:
+                self.held_run(c, game, window, shell, pushes=[])
+                if not c.minimise():
+                    game.kill()
+                    game.wait()
+                    self.skipTest(f"{c.name}: the compositor gives no way to restore the window")
+                wait_for("the window minimised", lambda: not c.game_window(), timeout=5)
+                c.restore()
+                wait_for("the window restored", c.game_window, timeout=5)
+                if c.dialog_shown():
+                    continue  # a disc ended the run meanwhile: played again
+                if shell == "xwayland":
+                    # The X server dropped the grab with the window; the game takes it again.
+                    wait_for("the pointer on the lane again",
+                             lambda: c.x_pointer()[1] == lane(window)[2], timeout=5)
+                try:
+                    self.held_pushes(c, game, window, shell, PUSHES[:2] + PUSHES[-1:],
+                                     "restored")
+                except RunEnded:
+                    continue
+                game.send_signal(signal.SIGTERM)
+                self.check_given_back(c, game, -signal.SIGTERM)
+                return
+            finally:
+                if game.poll() is None:
+                    game.kill()
+                    game.wait()
+        self.fail("every run ended before the window was restored")
 
     def check_placed(self, c, window, shell):
         """Through Xwayland the game centres its window, as under X11. On the Wayland plugin the
@@ -167,6 +219,12 @@ class DesktopTest(unittest.TestCase):
             c.pointer.move_to(left + FIELD[0] // 2, row - 4)
             for _ in range(8):
                 c.pointer.move_by(0, 1)
+        self.held_pushes(c, game, window, shell, pushes, "pushed")
+
+    def held_pushes(self, c, game, window, shell, pushes, label):
+        """Pushes the held pointer: it stays on the lane's row and inside the window, hidden,
+        and the mark follows it to the lane's ends."""
+        lane_left, lane_right, row = lane(window)
         ends = {"left": lane_left + 1, "right": lane_right - 1}
         for number, (push, end) in enumerate(pushes):
             c.pointer.move_by(*push)
@@ -178,11 +236,15 @@ class DesktopTest(unittest.TestCase):
                 # No client can ask where a Wayland pointer is: the mark shows where the game
                 # has it, and a pointer let go past the window's edge would leave it behind.
                 # Looked at twice only: a run held at an end of the lane is soon hit.
-                wait_for(f"the mark at the lane's {end} end after {push}",
-                         lambda: mark_near(c.screenshot(), row, ends[end]), timeout=3)
+                def reached():
+                    if c.dialog_shown():
+                        raise RunEnded()
+                    return mark_near(c.screenshot(), row, ends[end])
+
+                wait_for(f"the mark at the lane's {end} end after {push}", reached, timeout=3)
         if not pushes:
             return
-        shot = c.screenshot("pushed")
+        shot = c.screenshot(label)
         # The frame's shadow changes with the focus: a cursor let go would stand far out, at
         # an edge or a corner of the screen.
         left, top, width, height = window["frame"]

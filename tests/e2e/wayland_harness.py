@@ -692,6 +692,12 @@ class Mutter(DBusDesktop):
         time.sleep(0.5)
         return True
 
+    def minimise(self):
+        """mutter without its shell has no taskbar or overview to bring a minimised window back:
+        a minimised X window stayed so on _NET_ACTIVE_WINDOW (xdotool windowactivate), and a
+        Wayland client cannot ask. So nothing is minimised here."""
+        return False
+
     def _frame(self, shot, rect):
         """The rectangle around rect that differs from the bare desktop, spreading out from it
         a row or column at a time."""
@@ -810,6 +816,13 @@ class KWin(DBusDesktop):
             outer_top = rect[1]
         return {"rect": rect, "frame": frame, "shell": shell, "outer_top": outer_top,
                 "focused": window["active"]}
+
+    def minimise(self):
+        self.script("window.minimized = true;")
+        return True
+
+    def restore(self):
+        self.script("window.minimized = false; workspace.activeClient = window;")
 
     def dialog_shown(self):
         return any(w["caption"] == NAME_DIALOG for w in self.windows())
