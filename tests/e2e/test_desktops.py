@@ -91,7 +91,6 @@ class DesktopTest(unittest.TestCase):
                 self.held_run(c, game, window, shell)
                 break
             except RunEnded:
-                c.type_text("Tester", then_key="Return")
                 game.kill()
                 game.wait()
                 if attempt == 2:
@@ -142,14 +141,14 @@ class DesktopTest(unittest.TestCase):
     def minimised_and_restored(self, c, env, shell):
         """A run goes on through the window minimised and restored; restored, the pointer is held
         again, hidden."""
+        if not c.can_restore():
+            self.skipTest(f"{c.name}: the compositor, headless, gives no way to restore a "
+                          "minimised window")
         for attempt in range(3):
             game, window = c.start_game(env)
             try:
                 self.held_run(c, game, window, shell, pushes=[])
-                if not c.minimise():
-                    game.kill()
-                    game.wait()
-                    self.skipTest(f"{c.name}: the compositor gives no way to restore the window")
+                c.minimise()
                 wait_for("the window minimised", lambda: not c.game_window(), timeout=5)
                 c.restore()
                 wait_for("the window restored", c.game_window, timeout=5)
@@ -237,9 +236,11 @@ class DesktopTest(unittest.TestCase):
                 # has it, and a pointer let go past the window's edge would leave it behind.
                 # Looked at twice only: a run held at an end of the lane is soon hit.
                 def reached():
-                    if c.dialog_shown():
+                    shot = c.screenshot()
+                    # Start enabled again: the run is over, its name dialog maybe still coming.
+                    if start_caption_dark(shot, window) or c.dialog_shown():
                         raise RunEnded()
-                    return mark_near(c.screenshot(), row, ends[end])
+                    return mark_near(shot, row, ends[end])
 
                 wait_for(f"the mark at the lane's {end} end after {push}", reached, timeout=3)
         if not pushes:

@@ -692,10 +692,10 @@ class Mutter(DBusDesktop):
         time.sleep(0.5)
         return True
 
-    def minimise(self):
+    def can_restore(self):
         """mutter without its shell has no taskbar or overview to bring a minimised window back:
         a minimised X window stayed so on _NET_ACTIVE_WINDOW (xdotool windowactivate), and a
-        Wayland client cannot ask. So nothing is minimised here."""
+        Wayland client cannot ask."""
         return False
 
     def _frame(self, shot, rect):
@@ -817,9 +817,11 @@ class KWin(DBusDesktop):
         return {"rect": rect, "frame": frame, "shell": shell, "outer_top": outer_top,
                 "focused": window["active"]}
 
+    def can_restore(self):
+        return True
+
     def minimise(self):
         self.script("window.minimized = true;")
-        return True
 
     def restore(self):
         self.script("window.minimized = false; workspace.activeClient = window;")

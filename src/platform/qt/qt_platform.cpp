@@ -160,12 +160,13 @@ void QtPlatform::Confine(int patienceMs) {
                                          : place.image.y() + (clip_->bottom + 1) * k - 1));
   if (waylandPointer_.available()) {
     const QWindow* handle = window_->windowHandle();
-    // A pixel in from every edge: on its outermost pixels a frame Qt draws itself takes the
-    // pointer for a resize, shows the resize cursor and keeps its moves from the game.
-    const QRect whole =
-        handle != nullptr && handle->handle() != nullptr
-            ? QRect(QPoint(0, 0), handle->handle()->geometry().size()).adjusted(1, 1, -1, -1)
-            : QRect();
+    // A few pixels in from every edge: there a frame Qt draws itself takes the pointer for a
+    // resize, shows its own cursor and keeps the moves from the game.
+    constexpr int kEdge = 3;
+    const QRect whole = handle != nullptr && handle->handle() != nullptr
+                            ? QRect(QPoint(0, 0), handle->handle()->geometry().size())
+                                  .adjusted(kEdge, kEdge, -kEdge, -kEdge)
+                            : QRect();
     waylandPointer_.Confine(window_->windowHandle(),
                             waylandWholeWindow_ ? whole : area.translated(-place.window));
     sinceGrabAttempt_.restart();
