@@ -788,7 +788,8 @@ class KWin(DBusDesktop):
                 return None
 
         wait_for("KWin's screenshots", shot, timeout=15, interval=0.5)
-        print(f"KWin screenshot attempts refused: {attempts}")
+        if attempts:
+            print(f"KWin refused screenshots before granting them: {attempts}")
         self.background = self.bare_desktop()
 
     def windows(self):
