@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <variant>
 
@@ -141,6 +142,7 @@ void QtPlatform::ClipCursor(const Rect32& rect) {
   clip_ = Rect32{rect.left - place.client.x(), rect.top - place.client.y(),
                  rect.right - place.client.x(), rect.bottom - place.client.y()};
   queue_.HoldPointerIn(rect, place.client.x(), place.client.y());
+  waylandWholeWindow_ = false;
   Confine(kGrabPatienceMs);
 }
 
@@ -157,7 +159,17 @@ void QtPlatform::Confine(int patienceMs) {
              clip_->top == clip_->bottom ? top + k / 2
                                          : place.image.y() + (clip_->bottom + 1) * k - 1));
   if (waylandPointer_.available()) {
-    waylandPointer_.Confine(window_->windowHandle(), area.translated(-place.window));
+    const QWindow* handle = window_->windowHandle();
+    // A few pixels in from every edge: there a frame Qt draws itself takes the pointer for a
+    // resize, shows its own cursor and keeps the moves from the game.
+    constexpr int kEdge = 3;
+    const QRect whole = handle != nullptr && handle->handle() != nullptr
+                            ? QRect(QPoint(0, 0), handle->handle()->geometry().size())
+                                  .adjusted(kEdge, kEdge, -kEdge, -kEdge)
+                            : QRect();
+    waylandPointer_.Confine(window_->windowHandle(),
+                            waylandWholeWindow_ ? whole : area.translated(-place.window));
+    sinceGrabAttempt_.restart();
     return;
   }
   if (!pointer_.available()) return;
@@ -313,8 +325,28 @@ void QtPlatform::PumpEvents() {
   if (clip_ && !pointer_.confined() && pointer_.available() && window_->exposed() &&
       sinceGrabAttempt_.elapsed() >= kGrabRetryMs)
     Confine(0);
+  WidenUnheldWaylandHold();
   queue_.RunPending();
   if (sincePresent_.elapsed() >= kOverdueMs) Present(false);
+}
+
+void QtPlatform::WidenUnheldWaylandHold() {
+  // Nothing on Wayland can put the pointer on the lane, and a compositor may confine it only
+  // once it stands there (mutter: only if it stood there when asked), which a player crossing a
+  // one-pixel row rarely does. Then it is held inside the window, hidden there, and the mark
+  // is kept on the lane by the game all the same.
+  if (!clip_ || waylandWholeWindow_ || !waylandPointer_.requested() ||
+      sinceGrabAttempt_.elapsed() < kGrabRetryMs || waylandPointer_.Held())
+    return;
+  waylandWholeWindow_ = true;
+  if (!waylandWholeWindowSaid_) {
+    waylandWholeWindowSaid_ = true;
+    std::fputs(
+        "drovik: the Wayland compositor did not confine the pointer to the lane, so it is held "
+        "inside the window instead; the mark is kept on the lane all the same\n",
+        stderr);
+  }
+  Confine(0);
 }
 
 int QtPlatform::MsUntilNextFrame() const {

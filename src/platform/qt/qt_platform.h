@@ -96,6 +96,9 @@ class QtPlatform : public Window, public Pointer, public Clock, public Dialogs {
   // framed.
   QMargins FrameMargins();
   void Confine(int patienceMs);
+  // Holds the pointer inside the whole window when the compositor left the lane's hold
+  // waiting.
+  void WidenUnheldWaylandHold();
   // Lets the pointer go where it likes, leaving it hidden or shown as it is.
   void FreePointer();
   // Takes the X11 grab back when the window is viewable again during a hold.
@@ -126,6 +129,10 @@ class QtPlatform : public Window, public Pointer, public Clock, public Dialogs {
   std::optional<QMargins> expectedFrame_;  // asked for once, before the window is first shown
   std::optional<Rect32> clip_;  // in force while narrower than the screen, in field pixels
   QElapsedTimer sinceGrabAttempt_;
+  // On Wayland: the compositor did not confine the pointer to the lane, so this run holds it
+  // inside the whole window; said once on stderr.
+  bool waylandWholeWindow_ = false;
+  bool waylandWholeWindowSaid_ = false;
 
   QFont font_;
 };

@@ -27,6 +27,16 @@ void Remove(void*, wl_registry*, uint32_t) {}
 
 constexpr wl_registry_listener kRegistryListener{Announce, Remove};
 
+void Confined(void* data, zwp_confined_pointer_v1*) {
+  static_cast<WaylandPointer*>(data)->SetHeld(true);
+}
+
+void Unconfined(void* data, zwp_confined_pointer_v1*) {
+  static_cast<WaylandPointer*>(data)->SetHeld(false);
+}
+
+constexpr zwp_confined_pointer_v1_listener kConfinedListener{Confined, Unconfined};
+
 template <typename T>
 T* Bind(wl_registry* registry, uint32_t name, const wl_interface& interface, uint32_t version) {
   return static_cast<T*>(wl_registry_bind(registry, name, &interface, version));
@@ -124,16 +134,25 @@ void WaylandPointer::Confine(QWindow* window, const QRect& area) {
   wl_region_add(region, left + frame.left(), top + frame.top(), right - left, bottom - top);
   confined_ = zwp_pointer_constraints_v1_confine_pointer(
       constraints_, surface, pointer_, region, ZWP_POINTER_CONSTRAINTS_V1_LIFETIME_PERSISTENT);
+  zwp_confined_pointer_v1_add_listener(confined_, &kConfinedListener, this);
   wl_region_destroy(region);
   wl_display_flush(display_);
 }
 
+bool WaylandPointer::Held() {
+  if (confined_ == nullptr) return false;
+  // Qt reads the connection; what it read for our queue waits here until dispatched.
+  wl_display_dispatch_queue_pending(display_, queue_);
+  return held_;
+}
+
 void WaylandPointer::Release() {
+  held_ = false;
   if (confined_ == nullptr) return;
   zwp_confined_pointer_v1_destroy(confined_);
   confined_ = nullptr;
   wl_display_flush(display_);
-  // Nothing of ours listens to the confined and unconfined events; they are only let go.
+  // Events still queued for the destroyed object are let go.
   wl_display_dispatch_queue_pending(display_, queue_);
 }
 

@@ -1,7 +1,7 @@
 // Holds the pointer in a rectangle of the game's window on Qt's Wayland plugin, where there is
-// no grab: the compositor is asked to confine it (zwp_pointer_constraints_v1). Elsewhere, and
-// where the compositor lacks the protocol, it is not available and the game's own clamping is
-// all that holds the mark; the latter is said once on stderr.
+// no grab: the compositor is asked to confine it (zwp_pointer_constraints_v1), and says when it
+// does. Elsewhere, and where the compositor lacks the protocol, it is not available and the
+// game's own clamping is all that holds the mark; the latter is said once on stderr.
 #pragma once
 
 #include <QRect>
@@ -28,6 +28,10 @@ class WaylandPointer {
   WaylandPointer& operator=(const WaylandPointer&) = delete;
 
   bool available() const { return constraints_ != nullptr; }
+  bool requested() const { return confined_ != nullptr; }
+  // Whether the compositor confines the pointer now. It may wait for the pointer to come into
+  // the rectangle first, or (mutter) confine only a pointer that stood in it when asked.
+  bool Held();
   // Confines the pointer to `area` (the device pixels of the window's content, its top left at
   // 0, 0) until Release, also across the pointer leaving and entering the window again. The
   // compositor takes surface coordinates, each `scale` device pixels a side: the region is the
@@ -35,8 +39,9 @@ class WaylandPointer {
   void Confine(QWindow* window, const QRect& area);
   void Release();
 
-  // Called by the registry's listener.
+  // Called by the registry's and the confinement's listeners.
   void Announce(wl_registry* registry, uint32_t name, const char* interface, uint32_t version);
+  void SetHeld(bool held) { held_ = held; }
 
  private:
   wl_display* display_ = nullptr;
@@ -50,6 +55,7 @@ class WaylandPointer {
   wl_pointer* pointer_ = nullptr;
   zwp_pointer_constraints_v1* constraints_ = nullptr;
   zwp_confined_pointer_v1* confined_ = nullptr;
+  bool held_ = false;
 };
 
 }  // namespace drovik::qt
