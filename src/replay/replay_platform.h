@@ -16,7 +16,7 @@ namespace drovik {
 // longer than the one recorded.
 struct ReplayExhausted {};
 
-class ReplayPlatform final : public Window,
+class ReplayPlatform : public Window,
                              public Pointer,
                              public Clock,
                              public Dialogs,
