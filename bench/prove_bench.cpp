@@ -91,11 +91,12 @@ void BM_ProveRun(benchmark::State& state, const std::string& bytes) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  // Seconds of play before the bot presses Escape; the longest run ends by a hit at about 7.8
-  // minutes, where the obstacles grow too wide for the bot.
+  // Seconds of play before the bot presses Escape; the longest run ends by a hit at 7.8 minutes,
+  // where the obstacles grow too wide for the bot. Seed 2: the first whose bot lasts that long
+  // (seed 1's is hit at 6.2 minutes).
   for (const int seconds : {10, 60, 480}) {
     const std::string replay =
-        drovik::bench::PlayBotRun(1, static_cast<uint64_t>(seconds) * 1'000'000);
+        drovik::bench::PlayBotRun(2, static_cast<uint64_t>(seconds) * 1'000'000);
     benchmark::RegisterBenchmark(("BM_ProveRun/" + std::to_string(seconds) + "s").c_str(),
                                  drovik::bench::BM_ProveRun, replay)
         ->Unit(benchmark::kMillisecond);
