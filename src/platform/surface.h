@@ -22,7 +22,7 @@ struct StoredRows {
 // all down a row, as every scroll pass does, turns the ring instead of copying each pixel. The
 // rows below the ring stay where they are. Read and write through Row, At and Address, a row at a
 // time; code that hands the memory to something expecting rows in order (a toolkit's painter)
-// calls Unroll first, and code that presents it copies the StoredRuns.
+// calls Unroll first, and code that presents it copies row by row or run by run (StoredRuns).
 struct Surface {
   int32_t width = 0;
   int32_t height = 0;
