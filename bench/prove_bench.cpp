@@ -7,12 +7,10 @@
 // Reports each proof's CPU time, proofs a second (one core) and the seconds of play proved.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <optional>
 #include <string>
 
-#include "bench/lane_bot.h"
+#include "bench/bot_player.h"
 #include "bench/virtual_time_platform.h"
 #include "game/recorded_game.h"
 #include "game/replay_run.h"
@@ -20,9 +18,6 @@
 
 namespace drovik::bench {
 namespace {
-
-constexpr int32_t kMaxMovePx = 24;
-constexpr uint32_t kStepSpacingUs = 36'000;
 
 // A bot's run on the virtual clock, ended by Escape once `limitUs` of play have passed if no hit
 // ended it first; the replay the game kept, or empty.
@@ -32,37 +27,9 @@ std::string PlayBotRun(uint32_t seed, uint64_t limitUs) {
   platform.seed = seed;
   platform.inputAnswers = {"Bot"};
   RecordedGame recorded(platform.platform());
-  Game& game = recorded.game();
-  LaneBot bot(kMaxMovePx, static_cast<int32_t>(std::max(1u, kStepSpacingUs / timing.maxMoveGapUs)),
-              seed);
-  std::optional<int32_t> pointerX;
-  platform.SetMover([&]() -> std::optional<float> {
-    const LaneSpan lane{platform.LaneLeft(), platform.LaneRight(), platform.LaneRow()};
-    if (!pointerX) pointerX = (lane.left + lane.right) / 2;
-    const int32_t next =
-        bot.NextX(platform.VisibleSurface(), lane, *pointerX, game.run().scrollRate - 1);
-    if (next == *pointerX) return std::nullopt;
-    pointerX = next;
-    return static_cast<float>(next);
-  });
-  bool escaped = false;
-  platform.onPump = [&](test::FakePlatform&, int) {
-    if (!escaped && game.run().playing && platform.nowUs() >= limitUs) {
-      escaped = true;
-      platform.Post(KeyPressed{kEscapeKey, 0});
-    }
-  };
-  game.Load();
-  platform.Post(Painted{});
-  platform.PumpEvents();
-  platform.Post(MenuChosen{MenuCommand::Start});
-  try {
-    platform.PumpEvents();
-  } catch (const ProgramEnd&) {
-  }
-  for (const auto& [path, bytes] : platform.files)
-    if (path.starts_with("/data/replays/")) return bytes;
-  return {};
+  BotPlayer player(platform, recorded, timing, seed);
+  player.PlayRun(limitUs);
+  return player.KeptReplay();
 }
 
 void BM_ProveRun(benchmark::State& state, const std::string& bytes) {
