@@ -17,10 +17,10 @@ namespace drovik {
 struct ReplayExhausted {};
 
 class ReplayPlatform : public Window,
-                             public Pointer,
-                             public Clock,
-                             public Dialogs,
-                             public FileStore {
+                       public Pointer,
+                       public Clock,
+                       public Dialogs,
+                       public FileStore {
  public:
   // `input` must outlive the platform.
   explicit ReplayPlatform(const ReplayInput& input);
