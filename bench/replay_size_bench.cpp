@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/lane_bot.h"
+#include "bench/bot_player.h"
 #include "bench/virtual_time_platform.h"
 #include "game/recorded_game.h"
 #include "replay/replay_file.h"
@@ -36,10 +36,6 @@
 namespace drovik::bench {
 namespace {
 
-// A fast hand: up to 24 pixels a report.
-constexpr int32_t kMaxMovePx = 24;
-// Play steps begin 36 ms apart: the first tick more than 35 ms after the last step's.
-constexpr uint32_t kStepSpacingUs = 36'000;
 constexpr uint64_t kCheckpointUs = 30'000'000;
 
 // The recording so far, every 30 s of play.
@@ -80,53 +76,21 @@ PlayedRun PlayOneRun(uint32_t seed, uint64_t limitUs, const VirtualTiming& timin
   RecordedGame recorded(platform.platform());
   Game& game = recorded.game();
 
-  // The reports that surely come between two steps, at the mouse's slowest.
-  LaneBot bot(kMaxMovePx, static_cast<int32_t>(std::max(1u, kStepSpacingUs / timing.maxMoveGapUs)),
-              seed);
-  std::optional<int32_t> pointerX;
-  platform.SetMover([&]() -> std::optional<float> {
-    const LaneSpan lane{platform.LaneLeft(), platform.LaneRight(), platform.LaneRow()};
-    if (!pointerX) pointerX = (lane.left + lane.right) / 2;
-    // The bot sees how fast the field scrolls, as a player does.
-    const int32_t next =
-        bot.NextX(platform.VisibleSurface(), lane, *pointerX, game.run().scrollRate - 1);
-    if (next == *pointerX) return std::nullopt;
-    pointerX = next;
-    return static_cast<float>(next);
-  });
-
+  BotPlayer player(platform, recorded, timing, seed);
   PlayedRun played;
   uint64_t nextCheckpointUs = kCheckpointUs;
-  bool escaped = false;
-  platform.onPump = [&](test::FakePlatform&, int) {
-    if (!recorded.recorder().recording() || !game.run().playing) return;
-    if (platform.nowUs() >= nextCheckpointUs) {
-      const RunState& run = game.run();
-      played.checkpoints.push_back({nextCheckpointUs / 1e6, run.score, run.scrollRate - 1,
-                                    run.obstacleRadius,
-                                    EncodeReplay(recorded.recorder().current()).size()});
-      nextCheckpointUs += kCheckpointUs;
-    }
-    // The time is up: Escape ends the run through its game over, and the program after it.
-    if (!escaped && platform.nowUs() >= limitUs) {
-      escaped = true;
-      platform.Post(KeyPressed{kEscapeKey, 0});
-    }
-  };
-
-  game.Load();
-  platform.Post(Painted{});
-  platform.PumpEvents();
-  platform.Post(MenuChosen{MenuCommand::Start});
-  try {
-    platform.PumpEvents();
-  } catch (const ProgramEnd&) {
-  }
+  player.PlayRun(limitUs, [&] {
+    if (platform.nowUs() < nextCheckpointUs) return;
+    const RunState& run = game.run();
+    played.checkpoints.push_back({nextCheckpointUs / 1e6, run.score, run.scrollRate - 1,
+                                  run.obstacleRadius,
+                                  EncodeReplay(recorded.recorder().current()).size()});
+    nextCheckpointUs += kCheckpointUs;
+  });
   played.problem = recorded.replayProblem();
   played.score = game.run().score;
-  played.endedByHit = !escaped;
-  for (const auto& [path, bytes] : platform.files)
-    if (path.starts_with("/data/replays/")) played.replay = bytes;
+  played.endedByHit = player.endedByHit();
+  played.replay = player.KeptReplay();
   if (const DecodedReplay decoded = DecodeReplay(played.replay); decoded.replay) {
     const std::vector<uint32_t>& ticks = decoded.replay->input.ticks;
     if (ticks.size() >= 2) played.playSeconds = (ticks.back() - ticks.front()) / 1000.0;

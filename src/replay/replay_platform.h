@@ -18,11 +18,11 @@ namespace drovik {
 // longer than the one recorded.
 struct ReplayExhausted {};
 
-class ReplayPlatform final : public Window,
-                             public Pointer,
-                             public Clock,
-                             public Dialogs,
-                             public FileStore {
+class ReplayPlatform : public Window,
+                       public Pointer,
+                       public Clock,
+                       public Dialogs,
+                       public FileStore {
  public:
   // `input` must outlive the platform.
   explicit ReplayPlatform(const ReplayInput& input);

@@ -127,30 +127,35 @@ TEST_F(QtPlatformTest, InputBoxAsksWithAnEmptyFieldAndGivesTheTypedNameOrNothing
 }
 
 // The playfield's hit test treats every non-black pixel as an obstacle, so text may change only
-// the pixels of its glyphs, and those to exactly the game's white.
+// the pixels of its glyphs, and those to exactly the game's white; also on a field the scroll has
+// left with its rows turned round their ring, the seam across the text's line.
 TEST_F(QtPlatformTest, TextChangesOnlyWholeWhitePixelsOnItsLineRightOfItsCorner) {
   constexpr Colour kGround = 0x102030;
   constexpr int32_t kX = 40, kY = 20;
   const int32_t line = platform.LineHeight();
-  for (const char* text : {"Drovik Ver.2.00", "ｳｨﾝﾄﾞｳのｻｲｽﾞ 得点"}) {
-    SCOPED_TRACE(text);
-    OwnedSurface owned(450, 3 * line + kY);
-    Surface& s = owned.surface();
-    s.Fill(kGround);
-    platform.DrawText(s, kX, kY, text);
-    int white = 0, other = 0, outside = 0;
-    for (int32_t y = 0; y < s.height; ++y) {
-      for (int32_t x = 0; x < s.width; ++x) {
-        const Colour c = s.At(x, y);
-        if (c == kGround) continue;
-        if (c != 0xFFFFFF) ++other;
-        ++white;
-        if (x < kX || y < kY || y >= kY + line) ++outside;
+  for (const int32_t passes : {0, kY + 5}) {
+    for (const char* text : {"Drovik Ver.2.00", "ｳｨﾝﾄﾞｳのｻｲｽﾞ 得点"}) {
+      SCOPED_TRACE(testing::Message() << text << ", " << passes << " scroll passes");
+      OwnedSurface owned(450, 3 * line + kY);
+      Surface& s = owned.surface();
+      s.Fill(kGround);
+      for (int32_t pass = 0; pass < passes; ++pass)
+        SoftwareBitBlt(s, 0, 1, s.width, s.height - 2, s, 0, 0, kSrcCopy);
+      platform.DrawText(s, kX, kY, text);
+      int white = 0, other = 0, outside = 0;
+      for (int32_t y = 0; y < s.height; ++y) {
+        for (int32_t x = 0; x < s.width; ++x) {
+          const Colour c = s.At(x, y);
+          if (c == kGround) continue;
+          if (c != 0xFFFFFF) ++other;
+          ++white;
+          if (x < kX || y < kY || y >= kY + line) ++outside;
+        }
       }
+      EXPECT_GT(white, 0);
+      EXPECT_EQ(other, 0);
+      EXPECT_EQ(outside, 0);
     }
-    EXPECT_GT(white, 0);
-    EXPECT_EQ(other, 0);
-    EXPECT_EQ(outside, 0);
   }
 }
 

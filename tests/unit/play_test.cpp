@@ -22,9 +22,13 @@ int32_t Px(double coordinate) {
 }
 
 int NonBlackIn(const Surface& field, int32_t firstRow, int32_t rows) {
-  const uint32_t* begin = field.Address(0, firstRow);
-  return static_cast<int>(
-      std::count_if(begin, begin + rows * field.stride, [](uint32_t p) { return p != 0; }));
+  int count = 0;
+  for (int32_t y = firstRow; y < firstRow + rows; ++y) {
+    const uint32_t* row = field.Address(0, y);
+    count +=
+        static_cast<int>(std::count_if(row, row + field.width, [](uint32_t p) { return p != 0; }));
+  }
+  return count;
 }
 
 class PlayTest : public GameTest {
@@ -327,7 +331,7 @@ TEST_F(PlayTest, EveryScrollPassLeavesRowZeroBlack) {
       Surface& field = platform.VisibleSurface();
       if (blits % 2 == 1) {
         // Between the copy and the fill: nothing in row 0 may outlast the pass.
-        std::fill(field.pixels, field.pixels + field.width, kWhite);
+        std::fill_n(field.Row(0), field.width, kWhite);
       } else {
         ++passes;
         EXPECT_EQ(NonBlackIn(field, 0, 1), 0) << "pass " << passes;

@@ -21,6 +21,7 @@
 // After <windows.h>, which it needs.
 #include <tlhelp32.h>
 #include "support/game_fixture.h"
+#include "support/reference_blit.h"
 
 namespace drovik::win32 {
 namespace {
@@ -37,36 +38,62 @@ class Win32Test : public ::testing::Test {
   Win32Platform platform;
 };
 
-// The scroll pass hands GDI an overlapping copy one row down and raster value 1, whose operation
-// index 0 must blacken the row; the game then reads the memory directly. GDI must leave exactly
-// what the software blit, which the fake uses, leaves.
-TEST_F(Win32Test, RealBitBltLeavesWhatTheSoftwareBlitLeaves) {
-  struct Case {
-    int32_t x, y, width, height, srcX, srcY;
-    uint32_t rop;
-  };
-  const Case cases[] = {
-      {0, 1, 450, 290, 0, 0, kSrcCopy},      // the scroll, overlapping downward
-      {0, 0, 450, 1, 0, 0, 1},               // the row fill of every scroll pass
-      {0, 0, 450, 1, 0, 0, 0x00000042},      // BLACKNESS itself
-      {-5, -3, 100, 50, 10, 20, kSrcCopy},   // clipped at the top left
-      {400, 280, 100, 100, 0, 0, kSrcCopy},  // clipped at the bottom right
-      {10, 10, 100, 100, 20, 5, kSrcCopy},   // overlapping, up and to the left
-  };
+// The picture row by row, as the game reads it.
+std::vector<uint32_t> Picture(const Surface& s) {
+  std::vector<uint32_t> all;
+  for (int32_t y = 0; y < s.height; ++y)
+    all.insert(all.end(), s.Address(0, y), s.Address(0, y) + s.width);
+  return all;
+}
+
+// Scroll passes turn the field's ring of rows in the DIB section: the window must still show the
+// picture in its order, and GDI's text, which draws on the memory as stored, must land on the
+// picture's own rows, here across the ring's seam.
+TEST_F(Win32Test, AScrolledFieldIsShownAndWrittenOnInThePicturesOrder) {
   Surface& dc = platform.VisibleSurface();
   ASSERT_NE(dc.native, nullptr);
   OwnedSurface expected(dc.width, dc.height);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "rop " << c.rop << " at " << c.x << "," << c.y);
-    Scatter(dc, 7);
-    Scatter(expected.surface(), 7);
-    platform.BitBlt(dc, c.x, c.y, c.width, c.height, dc, c.srcX, c.srcY, c.rop);
-    SoftwareBitBlt(expected.surface(), c.x, c.y, c.width, c.height, expected.surface(), c.srcX,
-                   c.srcY, c.rop);
-    EXPECT_EQ(std::memcmp(dc.pixels, expected.surface().pixels,
-                          static_cast<size_t>(dc.width) * dc.height * 4),
-              0);
+  Scatter(dc, 7);
+  Scatter(expected.surface(), 7);
+  constexpr int kPasses = 37;
+  for (int pass = 0; pass < kPasses; ++pass) {
+    platform.BitBlt(dc, 0, 1, kFieldWidth, kFieldHeight - 10, dc, 0, 0, kSrcCopy);
+    platform.BitBlt(dc, 0, 0, kFieldWidth, 1, dc, 0, 0, 1);
+    Surface& e = expected.surface();
+    test::ReferenceBitBlt(e, 0, 1, kFieldWidth, kFieldHeight - 10, e, 0, 0, kSrcCopy);
+    test::ReferenceBitBlt(e, 0, 0, kFieldWidth, 1, e, 0, 0, 1);
   }
+  ASSERT_EQ(Picture(dc), Picture(expected.surface()));
+
+  platform.ShowWindow();
+  platform.Invalidate();
+  InvalidateRect(platform.window(), nullptr, FALSE);
+  UpdateWindow(platform.window());
+  const int32_t k = platform.zoom();
+  DibSurface shown(kFieldWidth * k, kFieldHeight * k);
+  HDC window = GetDC(platform.window());
+  ::BitBlt(shown.dc(), 0, 0, kFieldWidth * k, kFieldHeight * k, window, 0, 0, SRCCOPY);
+  ReleaseDC(platform.window(), window);
+  GdiFlush();
+  int wrong = 0;
+  for (int32_t y = 0; y < kFieldHeight; ++y)
+    for (int32_t x = 0; x < kFieldWidth; ++x)
+      wrong += (shown.surface().At(x * k, y * k) & 0xFFFFFF) != expected.surface().At(x, y);
+  EXPECT_EQ(wrong, 0);
+
+  const int32_t top = kPasses - 6;  // the seam: picture row kPasses is the first memory row
+  platform.DrawText(dc, 100, top, "Score  49   ( Best  49 )");
+  int changed = 0;
+  for (int32_t y = 0; y < dc.height; ++y) {
+    for (int32_t x = 0; x < dc.width; ++x) {
+      if (dc.At(x, y) == expected.surface().At(x, y)) continue;
+      ++changed;
+      EXPECT_EQ(dc.At(x, y), 0xFFFFFFu) << x << "," << y;
+      EXPECT_GE(y, top);
+      EXPECT_LT(y, top + platform.LineHeight());
+    }
+  }
+  EXPECT_GT(changed, 50);
 }
 
 TEST_F(Win32Test, TextChangesOnlyGlyphPixelsAndThoseToPureWhite) {

@@ -48,7 +48,9 @@ QString Lines(std::string_view utf8) {
   return ToQString(utf8).replace(QChar('\r'), QChar('\n'));
 }
 
+// The surface's memory as an image its painter can draw on: rows in order first.
 QImage Wrap(Surface& surface) {
+  surface.Unroll();
   return QImage(reinterpret_cast<uchar*>(surface.pixels), surface.width, surface.height,
                 static_cast<qsizetype>(surface.stride) * 4, QImage::Format_RGB32);
 }

@@ -195,6 +195,8 @@ void WebPlatform::BitBlt(Surface& dst, int32_t x, int32_t y, int32_t width, int3
 
 void WebPlatform::DrawText(Surface& target, int32_t x, int32_t y, std::string_view utf8) {
   const std::string text(utf8);
+  // The page's glyph code writes rows in order from the buffer's start.
+  target.Unroll();
   drovik_js_draw_text(target.pixels, target.width, target.height, target.stride, x, y,
                       text.c_str());
 }

@@ -1,5 +1,5 @@
 // A Surface whose pixels live in a DIB section selected into a memory device context, so that the
-// game reads and writes the memory directly while GDI's own BitBlt and text output act on it too.
+// game reads and writes the memory directly while GDI's text output and StretchBlt act on it too.
 #pragma once
 
 #include "platform/surface.h"

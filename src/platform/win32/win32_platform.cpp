@@ -107,14 +107,9 @@ uint32_t Win32Platform::GetTickCount() {
 
 void Win32Platform::BitBlt(Surface& dst, int32_t x, int32_t y, int32_t width, int32_t height,
                            Surface& src, int32_t srcX, int32_t srcY, uint32_t rop) {
-  HDC target = DcOf(dst), source = DcOf(src);
-  if (target == nullptr || source == nullptr) {
-    SoftwareBitBlt(dst, x, y, width, height, src, srcX, srcY, rop);
-    return;
-  }
-  ::BitBlt(target, x, y, width, height, source, srcX, srcY, rop);
-  // GDI may batch the call; the game reads the pixels straight from memory next.
-  GdiFlush();
+  // The software blit, not GDI's: it scrolls by turning the surface's ring of rows, which GDI
+  // knows nothing of.
+  SoftwareBitBlt(dst, x, y, width, height, src, srcX, srcY, rop);
 }
 
 void Win32Platform::ClipCursor(const Rect32& rect) {
@@ -236,6 +231,8 @@ void Win32Platform::DrawText(Surface& target, int32_t x, int32_t y, std::string_
   HDC dc = DcOf(target);
   if (dc == nullptr) return;
   const std::wstring text = Utf8ToUtf16(utf8);
+  // GDI draws on the bitmap as stored: its rows in order first.
+  target.Unroll();
   ExtTextOutW(dc, x, y, 0, nullptr, text.c_str(), static_cast<UINT>(text.size()), nullptr);
   GdiFlush();
 }
@@ -299,7 +296,13 @@ LRESULT Win32Platform::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       // client area lies beyond the zoomed field is black.
       const int width = kFieldWidth * k_, height = kFieldHeight * k_;
       SetStretchBltMode(dc, COLORONCOLOR);
-      StretchBlt(dc, 0, 0, width, height, visible_->dc(), 0, 0, kFieldWidth, kFieldHeight, SRCCOPY);
+      // Run by run of rows as the bitmap stores them: the scroll leaves its top rows in a ring.
+      const Surface& field = visible_->surface();
+      for (const StoredRows& run : field.StoredRuns()) {
+        if (run.rows == 0) continue;
+        StretchBlt(dc, 0, run.top * k_, width, run.rows * k_, visible_->dc(), 0,
+                   field.MemoryRow(run.top), kFieldWidth, run.rows, SRCCOPY);
+      }
       RECT client{};
       GetClientRect(window_, &client);
       const auto black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));

@@ -1,8 +1,9 @@
 // The game on the plain Windows API: one fixed-size window of class "Drovik" with the commands of
-// the menu bar, the playfield in DIB sections that GDI's own BitBlt scrolls, and the real
-// GetTickCount, ClipCursor and ShowCursor. Window messages are only posted to the event queue
-// inside the window procedure; the game hears of them inside PumpEvents and RunIdle, so that a
-// handler may pump again and ProgramEnd never unwinds through a frame of Windows.
+// the menu bar, the playfield in DIB sections (scrolled by the software blit, written on by GDI's
+// text output and shown by its StretchBlt), and the real GetTickCount, ClipCursor and ShowCursor.
+// Window messages are only posted to the event queue inside the window procedure; the game hears
+// of them inside PumpEvents and RunIdle, so that a handler may pump again and ProgramEnd never
+// unwinds through a frame of Windows.
 //
 // The window knows each monitor's scale. The surfaces stay kFieldWidth x kFieldHeight, the game's
 // own pixels; the client area shows them zoomed by a whole factor k (zoom.h: the whole part of
