@@ -38,6 +38,10 @@ constexpr int kOverdueMs = 3 * kFrameMs;
 constexpr qint64 kToolkitPollNs = 1'000'000;
 constexpr int kGrabPatienceMs = 500;
 constexpr int kGrabRetryMs = 250;
+// How long a Wayland compositor has to confine the pointer to the lane before the game holds it
+// inside the window instead: a busy machine can take a few hundred milliseconds to answer, and
+// sway, which grants the lane, must keep it then.
+constexpr int kWaylandLanePatienceMs = 1000;
 
 QString ToQString(std::string_view utf8) {
   return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
@@ -338,7 +342,7 @@ void QtPlatform::WidenUnheldWaylandHold() {
   // one-pixel row rarely does. Then it is held inside the window, hidden there, and the mark
   // is kept on the lane by the game all the same.
   if (!clip_ || waylandWholeWindow_ || !waylandPointer_.requested() ||
-      sinceGrabAttempt_.elapsed() < kGrabRetryMs || waylandPointer_.Held())
+      sinceGrabAttempt_.elapsed() < kWaylandLanePatienceMs || waylandPointer_.Held())
     return;
   waylandWholeWindow_ = true;
   if (!waylandWholeWindowSaid_) {
