@@ -125,8 +125,10 @@ PlayedRun PlayOneRun(uint32_t seed, uint64_t limitUs, const VirtualTiming& timin
   played.problem = recorded.replayProblem();
   played.score = game.run().score;
   played.endedByHit = !escaped;
+  // The folder also holds the list of the table's replays.
   for (const auto& [path, bytes] : platform.files)
-    if (path.starts_with("/data/replays/")) played.replay = bytes;
+    if (path.starts_with("/data/replays/") && path.ends_with(kReplayExtension))
+      played.replay = bytes;
   if (const DecodedReplay decoded = DecodeReplay(played.replay); decoded.replay) {
     const std::vector<uint32_t>& ticks = decoded.replay->input.ticks;
     if (ticks.size() >= 2) played.playSeconds = (ticks.back() - ticks.front()) / 1000.0;
