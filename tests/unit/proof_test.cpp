@@ -152,14 +152,14 @@ TEST(ProofTest, ATweakedFileIsRefusedWithItsReason) {
        Proof::Verdict::NotProven, "the run ends before its recorded input does"},
       {"more readings than its play time allows", stalled(200'000, 20'000), Proof::Verdict::Damaged,
        "more than the game's play loop takes"},
-      {"a million readings in a small file", stalled(1'000'000, 0), Proof::Verdict::Damaged,
+      {"half a million readings in a small file", stalled(500'000, 0), Proof::Verdict::Damaged,
        "more input than a file of its size holds"},
       // Each repeated geometry is a byte of the file's streams and many in memory: a file whose
       // streams code no better than a real run's still cannot make the reader hold more than a
       // fixed multiple of its size.
       {"many geometries in a file that codes like a run's", tweaked([&](ReplayFile& r) {
-         r.input.geometries.insert(r.input.geometries.end(), 300'000, r.input.geometries.back());
-         r.input.answers.push_back(noise(20'000));
+         r.input.geometries.insert(r.input.geometries.end(), 100'000, r.input.geometries.back());
+         r.input.answers.push_back(noise(10'000));
        }),
        Proof::Verdict::Damaged, "more input than a file of its size holds"},
       {"the name changed", ChangedByte(bytes, "Tester"), Proof::Verdict::NotProven,
