@@ -418,8 +418,6 @@ void WriteInput(ByteWriter& out, const ReplayInput& input) {
 }  // namespace
 
 DecodedReplay DecodeReplay(std::string_view bytes) {
-  static constexpr const char* kMoreThanItHolds =
-      "it claims more input than a file of its size holds";
   if (!bytes.starts_with(kReplayMagic)) return {std::nullopt, "not a Drovik replay"};
   ByteReader in(bytes.substr(kReplayMagic.size()));
   const uint8_t version = in.Byte();
@@ -443,12 +441,12 @@ DecodedReplay DecodeReplay(std::string_view bytes) {
   // is decoded, such a file costs nothing.
   if (in.damaged()) return {std::nullopt, "the replay is damaged"};
   if (length > kMaxReplayBytes || length > 24 * (coded.size() + 16) || !allowance.Take(length, 1))
-    return {std::nullopt, kMoreThanItHolds};
+    return {std::nullopt, kClaimsMoreThanItHolds};
   const std::optional<std::string> body = RangeDecoder::Decode(coded, length);
   if (!body) return {std::nullopt, "the replay is damaged"};
   ByteReader streams(*body);
   replay.input = ReadInput(streams, allowance);
-  if (allowance.spent()) return {std::nullopt, kMoreThanItHolds};
+  if (allowance.spent()) return {std::nullopt, kClaimsMoreThanItHolds};
   if (streams.damaged() || !streams.atEnd()) return {std::nullopt, "the replay is damaged"};
   if (replay.input.geometries.empty()) return {std::nullopt, "the replay records no window"};
   return {std::move(replay), {}};

@@ -96,6 +96,10 @@ inline bool PlausiblePosition(float v) {
 
 std::string EncodeReplay(const ReplayFile& replay);
 
+// Why a file is refused whose streams claim more than a run's could code into its size.
+inline constexpr const char* kClaimsMoreThanItHolds =
+    "it claims more input than a file of its size holds";
+
 struct DecodedReplay {
   std::optional<ReplayFile> replay;  // nothing: damaged
   std::string problem;               // what is wrong, for the player
