@@ -122,4 +122,28 @@ std::string TerminalText(std::string_view text) {
       text, [](std::string& out, char32_t c) { AppendUtf8(out, IsUnsafe(c) ? kReplacement : c); });
 }
 
+std::string HtmlText(std::string_view text) {
+  return Recode(text, [](std::string& out, char32_t c) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        AppendUtf8(out, IsUnsafe(c) ? kReplacement : c);
+    }
+  });
+}
+
 }  // namespace drovik

@@ -15,5 +15,9 @@ std::string JsonString(std::string_view text);
 // UTF-8 become U+FFFD, so a name cannot move the cursor, recolour the screen, reorder the line or
 // send anything to the terminal.
 std::string TerminalText(std::string_view text);
+// The text for a web page, in an element or a quoted attribute: as for a terminal, and the
+// characters that HTML reads as markup written as character references, so a name is only ever
+// shown, never parsed.
+std::string HtmlText(std::string_view text);
 
 }  // namespace drovik
