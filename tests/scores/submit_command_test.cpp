@@ -27,40 +27,40 @@ const std::string kReplay = std::string("DROVIK\0replay\xff\x01", 15) + std::str
 class FakeBoard {
  public:
   FakeBoard() {
-    server_.Post(
-        R"(/(\w+)/api/runs)", [](const httplib::Request& request, httplib::Response& response) {
-          if (request.body != kReplay ||
-              request.get_header_value("Content-Type") != "application/octet-stream") {
-            response.status = 400;
-            response.set_content("the body is not the replay", "text/plain");
-            return;
-          }
-          const std::string answer = request.matches[1];
-          const auto reply = [&](int status, const std::string& json) {
-            response.status = status;
-            response.set_content(json, "application/json");
-          };
-          if (answer == "stored") {
-            reply(201, R"({"id": 41, "score": 1234, "name": "A\"B", "rank": 3})");
-          } else if (answer == "again") {
-            reply(200, R"({"entry": {"id": 41, "score": 1234, "rank": 5}})");
-          } else if (answer == "refused") {
-            reply(422, "{\"reason\": \"the score in the file is not the run's\\u001b[2J\"}");
-          } else if (answer == "copy") {
-            reply(409, R"({"reason": "the same run as entry 12", "id": 12})");
-          } else if (answer == "large") {
-            reply(413, R"({"reason": "over 1 MiB"})");
-          } else if (answer == "limited") {
-            response.set_header("Retry-After", "30");
-            reply(429, R"({"reason": "too many"})");
-          } else if (answer == "busy") {
-            response.set_header("Retry-After", "5");
-            reply(503, R"({"reason": "queue full"})");
-          } else {
-            response.status = 500;
-            response.set_content("database down\nstack trace", "text/plain");
-          }
-        });
+    server_.Post(R"(/(\w+)/api/runs)", [](const httplib::Request& request,
+                                          httplib::Response& response) {
+      if (request.body != kReplay ||
+          request.get_header_value("Content-Type") != "application/octet-stream") {
+        response.status = 400;
+        response.set_content("the body is not the replay", "text/plain");
+        return;
+      }
+      const std::string answer = request.matches[1];
+      const auto reply = [&](int status, const std::string& json) {
+        response.status = status;
+        response.set_content(json, "application/json");
+      };
+      if (answer == "stored") {
+        reply(201, R"({"id": 41, "score": 1234, "name": "A\"B", "rank": 3})");
+      } else if (answer == "again") {
+        reply(200, R"({"id": 41, "score": 1234, "name": "error", "rank": 5})");
+      } else if (answer == "refused") {
+        reply(422, "{\"error\": \"the score in the file is not the run's\\u001b[2J\"}");
+      } else if (answer == "copy") {
+        reply(409, R"({"error": "the same run as entry 12", "entry": {"id": 12, "name": "x"}})");
+      } else if (answer == "large") {
+        reply(413, R"({"error": "over 1 MiB"})");
+      } else if (answer == "limited") {
+        response.set_header("Retry-After", "30");
+        reply(429, R"({"error": "too many"})");
+      } else if (answer == "busy") {
+        response.set_header("Retry-After", "5");
+        reply(503, R"({"error": "queue full"})");
+      } else {
+        response.status = 500;
+        response.set_content("database down\nstack trace", "text/plain");
+      }
+    });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     // Bound and listening already: a connection waits in the backlog until the thread accepts it.

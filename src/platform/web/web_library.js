@@ -357,7 +357,7 @@ mergeInto(LibraryManager.library, {
             return response.text().then(function(body) {
               var answer = {};
               try { answer = JSON.parse(body) || {}; } catch (e) { answer = {}; }
-              say(Drovik.submitAnswer(response.status, answer.entry || answer, answer.reason,
+              say(Drovik.submitAnswer(response.status, answer, answer.error,
                                       response.headers.get('Retry-After')));
               if (response.status === 429 || response.status === 503) {
                 Drovik.submittedKey = null;  // it may be sent again later

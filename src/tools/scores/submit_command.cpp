@@ -95,9 +95,10 @@ std::string Field(const std::string& json, std::string_view key) {
   return TerminalText(JsonField(json, key).value_or("?"));
 }
 
-// The server's reason, or failing that the start of whatever it sent, on one line.
+// The server's reason (its JSON's "error"), or failing that the start of whatever it sent, on
+// one line.
 std::string ReasonOf(const httplib::Response& answer) {
-  if (const std::optional<std::string> reason = JsonField(answer.body, "reason"))
+  if (const std::optional<std::string> reason = JsonField(answer.body, "error"))
     return TerminalText(*reason);
   std::string_view body = answer.body;
   body = body.substr(0, std::min({body.find('\n'), body.find('\r'), kShownBodyBytes}));
