@@ -16,10 +16,10 @@ namespace drovik {
 
 struct Proof {
   enum class Verdict {
-    Proven,     // the run, played again, ends on every result the file claims
-    NotProven,  // it plays, but not to what the file claims (`reason` says where)
-    Unfinished, // it plays, but no run in it reaches its game over
-    Damaged,    // it cannot be played at all (`reason` says why)
+    Proven,      // the run, played again, ends on every result the file claims
+    NotProven,   // it plays, but not to what the file claims (`reason` says where)
+    Unfinished,  // it plays, but no run in it reaches its game over
+    Damaged,     // it cannot be played at all (`reason` says why)
   } verdict = Verdict::Damaged;
   // For the submitter, in a few words: why the file is refused. Empty when proven.
   std::string reason;
@@ -27,8 +27,15 @@ struct Proof {
   std::optional<ReplayFile> claimed;
   // What playing it again gave; meaningful unless damaged.
   ReplayedRun replayed;
+  // What the run shows, as the replay gave it: its score and password, and for a run the table
+  // took, the name as the name box gave it and the stamp as the clock read at its game over
+  // (both empty otherwise). A proven file claims exactly these.
+  int32_t score() const { return replayed.finalScore; }
+  const std::string& code() const { return replayed.scoreCode; }
+  std::string name;
+  std::string stamp;
   // The run's identity, whoever's name and whatever stamp it carries: the same state at Start
-  // and the same input give the same key.
+  // and the same input up to the run's end give the same key. Set for every run that finishes.
   Sha256Digest playKey{};
   // The play time the recording covers, from its first tick reading to its last.
   double playSeconds = 0;

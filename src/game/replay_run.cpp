@@ -22,12 +22,20 @@ ReplayedRun PlayRecordedRun(const ReplayFile& replay, ReplayPlatform& player) {
     result.status = ReplayedRun::Status::Finished;
     result.finalScore = end->finalScore;
     result.scoreCode = end->scoreCode;
+    result.rank = end->rank;
+    if (end->entry) {
+      result.name = end->entry->name;
+      result.stamp = end->entry->stamp;
+    }
   } else {
     result.status = ReplayedRun::Status::RanOut;
     result.finalScore = game.run().score;
     result.scoreCode = MakeScoreCode(game.run().score);
   }
+  result.table = game.table();
   result.allInputUsed = player.AllUsed();
+  result.impossibleInput = player.impossibleInput();
+  result.usedByPlay = player.usedAtRelease().value_or(player.used());
   return result;
 }
 

@@ -6,6 +6,7 @@
 
 #include "replay/replay_file.h"
 #include "replay/replay_platform.h"
+#include "scoring/high_score_table.h"
 
 namespace drovik {
 
@@ -17,12 +18,24 @@ struct ReplayedRun {
   } status = Status::Damaged;
   int32_t finalScore = 0;
   std::string scoreCode;
+  // A ranked run's entry as the game put it in the table: the name as the name box gave it and
+  // the stamp as the clock read at its game over; both empty for a run the table did not take.
+  std::string name;
+  std::string stamp;
+  uint8_t rank = 0;
+  HighScoreTable table;       // the table the run left
   bool allInputUsed = false;  // the game asked for exactly what was recorded
+  // The first recorded input the live platform could not have given; empty when none.
+  std::string impossibleInput;
+  // What the game had taken of each stream when its run gave the pointer back (all it took, for
+  // a run that never did): the run's play, apart from its game over.
+  InputUsed usedByPlay;
 
-  // The replay proves the score and the code it names.
+  // The replay names the result this run ends on, from input a game could have received.
   bool Proves(const ReplayFile& replay) const {
-    return status == Status::Finished && finalScore == replay.finalScore &&
-           scoreCode == replay.scoreCode;
+    return status == Status::Finished && allInputUsed && impossibleInput.empty() &&
+           finalScore == replay.finalScore && scoreCode == replay.scoreCode &&
+           name == replay.name && stamp == replay.stamp;
   }
 };
 

@@ -23,6 +23,34 @@ constexpr uint8_t kSameY = 0x40;
 constexpr Colour kTextColour = 0xFFFFFF;
 constexpr int32_t kFarTwips = 100'000'000;
 
+// The memory a decoding may still take: each count read is charged for the items it asks for
+// before any is made.
+class Allowance {
+ public:
+  explicit Allowance(size_t bytes) : left_(bytes) {}
+  bool Take(uint64_t count, size_t each) {
+    if (count > left_ / each) {
+      spent_ = true;
+      return false;
+    }
+    left_ -= static_cast<size_t>(count) * each;
+    return true;
+  }
+  bool spent() const { return spent_; }
+
+ private:
+  size_t left_;
+  bool spent_ = false;
+};
+
+// A count of items of `each` bytes in memory: damage when the allowance cannot hold them.
+size_t CountOf(ByteReader& in, Allowance& allowance, size_t each) {
+  const size_t count = in.Count();
+  if (allowance.Take(count, each)) return count;
+  in.MarkDamaged();
+  return 0;
+}
+
 // Pointer positions are whole pixels on every backend the game has; a fraction or a far-off value
 // is still kept exactly, in four bytes.
 bool WholePixel(float v) {
@@ -91,9 +119,9 @@ int16_t Short(ByteReader& in) {
   return static_cast<int16_t>(value);
 }
 
-std::vector<RecordedEvent> ReadEvents(ByteReader& in) {
+std::vector<RecordedEvent> ReadEvents(ByteReader& in, Allowance& allowance) {
   std::vector<RecordedEvent> events;
-  const size_t count = in.Count();
+  const size_t count = CountOf(in, allowance, sizeof(RecordedEvent));
   events.reserve(count);
   uint32_t pump = 0;
   MoveBasis basis;
@@ -235,9 +263,9 @@ void WriteGeometries(ByteWriter& out, const std::vector<WindowGeometry>& geometr
   }
 }
 
-std::vector<WindowGeometry> ReadGeometries(ByteReader& in) {
+std::vector<WindowGeometry> ReadGeometries(ByteReader& in, Allowance& allowance) {
   std::vector<WindowGeometry> geometries;
-  const size_t count = in.Count();
+  const size_t count = CountOf(in, allowance, sizeof(WindowGeometry));
   geometries.reserve(count);
   for (size_t i = 0; i < count && !in.damaged(); ++i) {
     const uint8_t flag = in.Byte();
@@ -291,15 +319,15 @@ void WriteTexts(ByteWriter& out, const std::vector<TextPixels>& texts) {
   }
 }
 
-std::vector<TextPixels> ReadTexts(ByteReader& in) {
+std::vector<TextPixels> ReadTexts(ByteReader& in, Allowance& allowance) {
   std::vector<TextPixels> texts;
-  const size_t count = in.Count();
+  const size_t count = CountOf(in, allowance, sizeof(TextPixels));
   texts.reserve(count);
   for (size_t i = 0; i < count && !in.damaged(); ++i) {
     TextPixels text;
     text.top = in.Signed32();
     text.width = in.Signed32();
-    const size_t runs = in.Count();
+    const size_t runs = CountOf(in, allowance, sizeof(PixelRun));
     text.runs.reserve(runs);
     Colour colour = kTextColour;
     for (size_t r = 0; r < runs && !in.damaged(); ++r) {
@@ -339,7 +367,7 @@ auto ReadSection(ByteReader& in, Read read) {
 }
 
 void WriteInput(ByteWriter& out, const ReplayInput& input);
-ReplayInput ReadInput(ByteReader& in);
+ReplayInput ReadInput(ByteReader& in, Allowance& allowance);
 
 }  // namespace
 
@@ -404,13 +432,21 @@ DecodedReplay DecodeReplay(std::string_view bytes) {
   replay.gameState = in.Text();
   const uint64_t length = in.Unsigned();
   const std::string_view coded = in.Raw(in.left());
-  // The coder takes a run's streams to a fifth or so; far more than this is damage, not a run.
-  if (in.damaged() || length > kMaxReplayBytes || length > 256 * (coded.size() + 16))
+  Allowance allowance(kDecodedBytesPerFileByte * bytes.size() + kDecodedBytesFloor);
+  // The coder takes a run's streams to a fifth or so, and its model cannot code a byte in less
+  // than a fortieth of one; far more than this is damage, not a run.
+  if (in.damaged() || length > kMaxReplayBytes || length > 64 * (coded.size() + 16))
     return {std::nullopt, "the replay is damaged"};
+  if (!allowance.Take(length, 1))
+    return {std::nullopt,
+            "the replay is damaged: it claims more input than a file of its size holds"};
   const std::optional<std::string> body = RangeDecoder::Decode(coded, length);
   if (!body) return {std::nullopt, "the replay is damaged"};
   ByteReader streams(*body);
-  replay.input = ReadInput(streams);
+  replay.input = ReadInput(streams, allowance);
+  if (allowance.spent())
+    return {std::nullopt,
+            "the replay is damaged: it claims more input than a file of its size holds"};
   if (streams.damaged() || !streams.atEnd()) return {std::nullopt, "the replay is damaged"};
   if (replay.input.geometries.empty()) return {std::nullopt, "the replay records no window"};
   return {std::move(replay), {}};
@@ -418,11 +454,11 @@ DecodedReplay DecodeReplay(std::string_view bytes) {
 
 namespace {
 
-ReplayInput ReadInput(ByteReader& in) {
+ReplayInput ReadInput(ByteReader& in, Allowance& allowance) {
   ReplayInput input;
-  input.ticks = ReadSection(in, [](ByteReader& s) {
+  input.ticks = ReadSection(in, [&](ByteReader& s) {
     std::vector<uint32_t> ticks;
-    const size_t count = s.Count();
+    const size_t count = CountOf(s, allowance, sizeof(uint32_t));
     ticks.reserve(count);
     uint32_t tick = 0;
     for (size_t i = 0; i < count && !s.damaged(); ++i) {
@@ -431,25 +467,28 @@ ReplayInput ReadInput(ByteReader& in) {
     }
     return ticks;
   });
-  input.events = ReadSection(in, ReadEvents);
-  input.geometries = ReadSection(in, ReadGeometries);
-  input.lineHeights = ReadSection(in, [](ByteReader& s) {
+  input.events = ReadSection(in, [&](ByteReader& s) { return ReadEvents(s, allowance); });
+  input.geometries = ReadSection(in, [&](ByteReader& s) { return ReadGeometries(s, allowance); });
+  input.lineHeights = ReadSection(in, [&](ByteReader& s) {
     std::vector<int32_t> heights;
-    const size_t count = s.Count();
+    const size_t count = CountOf(s, allowance, sizeof(int32_t));
     heights.reserve(count);
     for (size_t i = 0; i < count && !s.damaged(); ++i) heights.push_back(s.Signed32());
     return heights;
   });
   for (std::vector<std::string>* texts : {&input.dateTimes, &input.answers}) {
-    *texts = ReadSection(in, [](ByteReader& s) {
+    *texts = ReadSection(in, [&](ByteReader& s) {
       std::vector<std::string> all;
-      const size_t count = s.Count();
+      const size_t count = CountOf(s, allowance, sizeof(std::string));
       all.reserve(count);
-      for (size_t i = 0; i < count && !s.damaged(); ++i) all.push_back(s.Text());
+      for (size_t i = 0; i < count && !s.damaged(); ++i) {
+        all.push_back(s.Text());
+        if (!allowance.Take(all.back().size(), 1)) s.MarkDamaged();
+      }
       return all;
     });
   }
-  input.texts = ReadSection(in, ReadTexts);
+  input.texts = ReadSection(in, [&](ByteReader& s) { return ReadTexts(s, allowance); });
   return input;
 }
 

@@ -39,6 +39,12 @@ inline constexpr const char* kReplayExtension = ".drovik-replay";
 inline constexpr const char* kReplayFolder = "replays";
 // A recorded run is about 12 KB a minute; this bounds what a damaged file can make a reader hold.
 inline constexpr size_t kMaxReplayBytes = size_t{64} << 20;
+// What decoding may hold in memory, its streams and everything read from them, for each byte of
+// the file, over a floor for the smallest ones. A recorded run takes a twentieth of this or less;
+// a made-up one that asks for more is damaged, so that no file, however it was crafted, makes a
+// reader hold more than a fixed multiple of its own size.
+inline constexpr size_t kDecodedBytesPerFileByte = 128;
+inline constexpr size_t kDecodedBytesFloor = size_t{1} << 20;
 
 // An event as the game's handlers received it (pointer positions already held in the lane), and
 // the count of pumps (PumpEvents and WaitForEvents calls since the recording began) when it was

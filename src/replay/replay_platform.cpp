@@ -24,7 +24,8 @@ ReplayPlatform::ReplayPlatform(const ReplayInput& input)
       input_(input),
       visible_(FieldSide(input.geometries.empty() ? 1 : input.geometries[0].clientWidth),
                FieldSide(input.geometries.empty() ? 1 : input.geometries[0].clientHeight)),
-      persistent_(visible_.surface().width, visible_.surface().height) {}
+      persistent_(visible_.surface().width, visible_.surface().height),
+      lastGeometry_(input.geometries.empty() ? WindowGeometry{} : input.geometries.front()) {}
 
 bool ReplayPlatform::AllUsed() const {
   return tick_ == input_.ticks.size() && event_ == input_.events.size() &&
@@ -42,7 +43,34 @@ void ReplayPlatform::Pump() {
   }
 }
 
+void ReplayPlatform::Impossible(std::string what) {
+  if (impossible_.empty()) impossible_ = std::move(what);
+}
+
+// A backend frees the pointer for a clip of its whole screen and otherwise holds it on the clip,
+// kept relative to the client area (platform.h); the game clips right after it reads the geometry.
+void ReplayPlatform::ClipCursor(const Rect32& rect) {
+  const WindowGeometry& g = lastGeometry_;
+  if (CoversScreen(rect, g.screenWidth, g.screenHeight)) {
+    if (lane_ && !usedAtRelease_) usedAtRelease_ = used();
+    lane_.reset();
+    return;
+  }
+  lane_ = Rect32{rect.left - g.clientLeft, rect.top - g.clientTop, rect.right - g.clientLeft,
+                 rect.bottom - g.clientTop};
+}
+
 void ReplayPlatform::Deliver(const WindowEvent& event) {
+  if (const auto* m = std::get_if<PointerMoved>(&event); m != nullptr && lane_) {
+    // Exactly the positions EventQueue's hold can give: each inside the lane, a lane whose ends
+    // cross held at its left end.
+    const auto held = [](float v, int32_t low, int32_t high) {
+      return v >= static_cast<float>(low) && v <= static_cast<float>(std::max(low, high));
+    };
+    if (!held(m->x, lane_->left, lane_->right) || !held(m->y, lane_->top, lane_->bottom))
+      Impossible("a pointer position off the lane the run holds it on (event " +
+                 std::to_string(event_) + ")");
+  }
   if (handler_ == nullptr) return;
   WindowEvents& to = *handler_;
   std::visit(Visit{
@@ -83,8 +111,8 @@ int32_t ReplayPlatform::LineHeight() {
 }
 
 WindowGeometry ReplayPlatform::Geometry() {
-  if (geometry_ < input_.geometries.size()) return input_.geometries[geometry_++];
-  return input_.geometries.empty() ? WindowGeometry{} : input_.geometries.back();
+  if (geometry_ < input_.geometries.size()) lastGeometry_ = input_.geometries[geometry_++];
+  return lastGeometry_;
 }
 
 uint32_t ReplayPlatform::GetTickCount() {

@@ -6,11 +6,20 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "platform/platform.h"
 #include "replay/replay_file.h"
 
 namespace drovik {
+
+// How much of each of a recording's streams the game has asked for.
+struct InputUsed {
+  size_t ticks = 0, events = 0, geometries = 0, lineHeights = 0, dateTimes = 0, answers = 0,
+         texts = 0;
+  friend bool operator==(const InputUsed&, const InputUsed&) = default;
+};
 
 // Thrown when the game asks for a tick reading the recording does not hold: the run goes on
 // longer than the one recorded.
@@ -30,6 +39,16 @@ class ReplayPlatform final : public Window,
   std::function<void(uint32_t tick)> paced;
   // Whether every recorded input was asked for.
   bool AllUsed() const;
+  InputUsed used() const {
+    return {tick_, event_, geometry_, lineHeight_, dateTime_, answer_, text_};
+  }
+  // What the game had asked for when it first gave the held pointer back, as a run does once a
+  // hit ends it; nothing while it never has.
+  const std::optional<InputUsed>& usedAtRelease() const { return usedAtRelease_; }
+  // The first recorded input the live platform could not have delivered (a pointer position off
+  // the lane while the pointer is held on it); empty while there is none. It is delivered all
+  // the same: the recording is played as it stands.
+  const std::string& impossibleInput() const { return impossible_; }
   // The tick readings not yet asked for.
   size_t ticksLeft() const { return input_.ticks.size() - tick_; }
 
@@ -38,7 +57,10 @@ class ReplayPlatform final : public Window,
   void PumpEvents() override { Pump(); }
   void WaitForEvents(uint32_t /*timeoutMs*/) override { Pump(); }
   void RunIdle() override { EndNow(0); }
-  [[noreturn]] void EndNow(int exitCode) override { throw ProgramEnd{exitCode}; }
+  [[noreturn]] void EndNow(int exitCode) override {
+    lane_.reset();
+    throw ProgramEnd{exitCode};
+  }
   Surface& VisibleSurface() override { return visible_.surface(); }
   Surface& PersistentSurface() override { return persistent_.surface(); }
   void Invalidate() override {}
@@ -55,8 +77,8 @@ class ReplayPlatform final : public Window,
   // A replayed run must not take the player's clipboard.
   void CopyText(std::string_view) override {}
 
-  // --- Pointer: counted, never moved or hidden ---
-  void ClipCursor(const Rect32&) override {}
+  // --- Pointer: held as a backend's queue holds it, never moved or hidden ---
+  void ClipCursor(const Rect32& rect) override;
   int32_t ShowCursor(bool show) override { return displayCount_ += show ? 1 : -1; }
 
   // --- Clock ---
@@ -84,6 +106,7 @@ class ReplayPlatform final : public Window,
  private:
   void Pump();
   void Deliver(const WindowEvent& event);
+  void Impossible(std::string what);
 
   const ReplayInput& input_;
   OwnedSurface visible_;
@@ -93,6 +116,12 @@ class ReplayPlatform final : public Window,
   uint32_t pumps_ = 0;
   size_t tick_ = 0, event_ = 0, geometry_ = 0, lineHeight_ = 0, dateTime_ = 0, answer_ = 0,
          text_ = 0;
+  // The window as the game last asked for it: where the client area stands for a clip.
+  WindowGeometry lastGeometry_;
+  // The lane the pointer is held on, in client pixels, as EventQueue::HoldPointerIn keeps it.
+  std::optional<Rect32> lane_;
+  std::optional<InputUsed> usedAtRelease_;
+  std::string impossible_;
 };
 
 // The largest client area a replay may ask for, so that a damaged one cannot take the memory.

@@ -87,6 +87,16 @@ class BoardServerTest : public ::testing::Test {
     FAIL() << "the metrics never showed " << line;
   }
   int port() const { return server_->port(); }
+  // The log's line holding `part`, which the server writes once it has answered.
+  std::string AwaitLogLine(const std::string& part) {
+    for (int i = 0; i < 6000; ++i) {
+      for (const std::string& line : Log())
+        if (Has(line, part)) return line;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ADD_FAILURE() << "no line of the log holds " << part;
+    return {};
+  }
 
   MemoryRunStore store;
 
@@ -159,12 +169,11 @@ TEST_F(BoardServerTest, StoresAProvenRunAndServesItAsJsonAPageAndItsBytes) {
 
   // One line a request; a path's control characters never reach the operator's terminal.
   EXPECT_EQ(Get("/%1b%5b31mred")->status, 404);
+  EXPECT_TRUE(Has(AwaitLogLine("red 404"), " 127.0.0.1 GET /\xEF\xBF\xBD[31mred 404 "));
   const std::vector<std::string> log = Log();
   EXPECT_EQ(std::count_if(log.begin(), log.end(),
                           [](const std::string& l) { return Has(l, " POST /api/runs 201 "); }),
             1);
-  ASSERT_FALSE(log.empty());
-  EXPECT_TRUE(Has(log.back(), "127.0.0.1 GET /\xEF\xBF\xBD[31mred 404")) << log.back();
 }
 
 TEST_F(BoardServerTest, AHostileNameIsShownAsTextOnly) {

@@ -43,6 +43,8 @@ TEST(SubmissionTest, StoresEachProvenRunOnceAndRefusesTheRestWithTheirReasons) {
        Refusal::SamePlay, "entry " + std::to_string(first.entry->id)},
       {"a raised score", EditedRun(run, [](ReplayFile& r) { r.finalScore += 100; }), 422,
        Refusal::NotProven, "does not prove"},
+      {"a changed name", EditedRun(run, [](ReplayFile& r) { r.name = "Champion"; }), 422,
+       Refusal::NotProven, "does not prove"},
       {"another password", EditedRun(run, [](ReplayFile& r) { r.scoreCode = "AAAAAAAA"; }), 422,
        Refusal::NotProven, "does not prove"},
       {"a recording that stops before the hit",

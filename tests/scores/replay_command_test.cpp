@@ -57,6 +57,10 @@ TEST(ReplayCommandTest, ProvesTheRecordedRunAndRefusesAlteredOnes) {
   ASSERT_TRUE(decoded.replay);
   ReplayFile boasted = *decoded.replay;
   boasted.finalScore += 1;
+  ReplayFile renamed = *decoded.replay;
+  renamed.name = "Champion";
+  ReplayFile backwards = *decoded.replay;
+  backwards.input.ticks.back() = backwards.input.ticks.front() - 1;
 
   struct Case {
     std::vector<std::string> args;
@@ -68,6 +72,15 @@ TEST(ReplayCommandTest, ProvesTheRecordedRunAndRefusesAlteredOnes) {
            {{good}, kExitOk, "proved: this input gives this score"},
            {{good, "--json"}, kExitOk, "\"proved\": true"},
            {{write("boast.drovik-replay", EncodeReplay(boasted))}, kExitMismatch, "NOT proved"},
+           {{write("renamed.drovik-replay", EncodeReplay(renamed))},
+            kExitMismatch,
+            "NOT proved: the name box gave \"Tester\", not the claimed \"Champion\""},
+           {{write("renamed.drovik-replay", EncodeReplay(renamed)), "--json"},
+            kExitMismatch,
+            "\"verdict\": \"not-proven\", \"reason\": \"the name box gave"},
+           {{write("back.drovik-replay", EncodeReplay(backwards))},
+            kExitDamaged,
+            "damaged (the clock goes back"},
            {{write("cut.drovik-replay", bytes.substr(0, bytes.size() / 2))},
             kExitDamaged,
             "damaged"},

@@ -52,13 +52,12 @@ Submission SubmitProven(RunStore& store, std::string_view replay, const Proof& p
   if (!proof.proven() || !proof.claimed)
     return Refused(422, RefusalOf(proof.verdict), NotProvenReason(proof));
 
-  // Proven means the file's claims are what the run gave: the result shown is the replayed one,
-  // and the name and the stamp are those the proof found equal to the play's.
+  // What is stored is what the play gave, which a proven file claims to the byte.
   BoardEntry entry;
-  entry.score = proof.replayed.finalScore;
-  entry.code = proof.replayed.scoreCode;
-  entry.name = proof.claimed->name;
-  entry.stamp = proof.claimed->stamp;
+  entry.score = proof.score();
+  entry.code = proof.code();
+  entry.name = proof.name;
+  entry.stamp = proof.stamp;
   entry.replaySha256 = HexDigest(Sha256Of(replay));
   entry.playKey = HexDigest(proof.playKey);
   entry.submittedAt = submittedAt;

@@ -2,11 +2,10 @@
 
 #include <chrono>
 
+#include "game/proof.h"
 #include "game/recorded_game.h"
-#include "game/replay_run.h"
 #include "platform/posix/posix_file_store.h"
 #include "replay/replay_file.h"
-#include "replay/replay_platform.h"
 #include "text/output_text.h"
 #include "tools/scores/scores_tool.h"
 
@@ -26,10 +25,18 @@ const char* StatusWord(ReplayedRun::Status status) {
   return "damaged";
 }
 
-// The play time the recording covers, from its first tick reading to its last.
-double PlaySeconds(const ReplayInput& input) {
-  if (input.ticks.size() < 2) return 0;
-  return (input.ticks.back() - input.ticks.front()) / 1000.0;
+const char* VerdictWord(Proof::Verdict verdict) {
+  switch (verdict) {
+    case Proof::Verdict::Proven:
+      return "proven";
+    case Proof::Verdict::NotProven:
+      return "not-proven";
+    case Proof::Verdict::Unfinished:
+      return "unfinished";
+    case Proof::Verdict::Damaged:
+      return "damaged";
+  }
+  return "damaged";
 }
 
 }  // namespace
@@ -64,51 +71,51 @@ int RunReplayCommand(const std::vector<std::string>& args, std::ostream& out, st
     err << failed->message;
     return failed->exit;
   }
-  const DecodedReplay decoded = DecodeReplay(read.bytes);
-  if (!decoded.replay || !PlayableField(decoded.replay->input)) {
-    err << kTool << ": " << shown << ": damaged ("
-        << (decoded.replay ? "its window is of no possible size" : decoded.problem) << ")\n";
-    return kExitDamaged;
-  }
-  const ReplayFile& replay = *decoded.replay;
-  if (replay.gameVersion != kGameVersion)
-    err << kTool << ": " << shown << " was recorded by Drovik " << TerminalText(replay.gameVersion)
-        << "; it is played by Drovik " << kGameVersion << ", whose rules may differ\n";
-  ReplayPlatform player(replay.input);
   const auto started = std::chrono::steady_clock::now();
-  const ReplayedRun again = PlayRecordedRun(replay, player);
+  const Proof proof = ProveReplay(read.bytes);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  if (again.status == ReplayedRun::Status::Damaged) {
-    err << kTool << ": " << shown << ": damaged (the game's state at Start cannot be read)\n";
+  if (proof.claimed && proof.claimed->gameVersion != kGameVersion)
+    err << kTool << ": " << shown << " was recorded by Drovik "
+        << TerminalText(proof.claimed->gameVersion) << "; it is played by Drovik " << kGameVersion
+        << ", whose rules may differ\n";
+  if (proof.verdict == Proof::Verdict::Damaged) {
+    err << kTool << ": " << shown << ": damaged (" << TerminalText(proof.reason) << ")\n";
     return kExitDamaged;
   }
-  const bool proved = again.Proves(replay);
+  const ReplayFile& replay = *proof.claimed;
+  const ReplayedRun& again = proof.replayed;
+  const bool proved = proof.proven();
   if (json) {
     out << "{\"file\": " << JsonString(*path)
         << ", \"gameVersion\": " << JsonString(replay.gameVersion)
         << ", \"name\": " << JsonString(replay.name) << ", \"stamp\": " << JsonString(replay.stamp)
-        << ", \"playSeconds\": " << PlaySeconds(replay.input)
+        << ", \"playSeconds\": " << proof.playSeconds
         << ", \"recorded\": {\"score\": " << replay.finalScore
         << ", \"code\": " << JsonString(replay.scoreCode)
         << "}, \"replayed\": {\"score\": " << again.finalScore
-        << ", \"code\": " << JsonString(again.scoreCode)
+        << ", \"code\": " << JsonString(again.scoreCode) << ", \"name\": " << JsonString(again.name)
+        << ", \"stamp\": " << JsonString(again.stamp)
         << ", \"end\": " << JsonString(StatusWord(again.status))
         << ", \"allInputUsed\": " << (again.allInputUsed ? "true" : "false")
-        << "}, \"proved\": " << (proved ? "true" : "false") << ", \"proofSeconds\": " << seconds
-        << "}\n";
+        << "}, \"proved\": " << (proved ? "true" : "false")
+        << ", \"verdict\": " << JsonString(VerdictWord(proof.verdict))
+        << ", \"reason\": " << JsonString(proof.reason);
+    if (proof.verdict != Proof::Verdict::Unfinished)
+      out << ", \"playKey\": " << JsonString(HexDigest(proof.playKey));
+    out << ", \"proofSeconds\": " << seconds << "}\n";
   } else {
     out << "recorded: " << replay.finalScore << "  Password : " << TerminalText(replay.scoreCode)
         << "  by " << TerminalText(replay.name.empty() ? "(not ranked)" : replay.name) << "  "
         << TerminalText(replay.stamp) << "\n"
         << "replayed: " << again.finalScore << "  Password : " << again.scoreCode << "  ("
-        << PlaySeconds(replay.input) << " s of play, "
+        << proof.playSeconds << " s of play, "
         << (again.status == ReplayedRun::Status::Finished ? "run to its end"
                                                           : "the recording ended first")
         << ")\n"
         << (proved ? "proved: this input gives this score in Drovik " +
                          TerminalText(replay.gameVersion) + "\n"
-                   : "NOT proved: the replayed run does not end on the recorded score\n");
+                   : "NOT proved: " + TerminalText(proof.reason) + "\n");
   }
   return proved ? kExitOk : kExitMismatch;
 }
