@@ -44,6 +44,19 @@ def entries_of(body):
     raise ValueError("no list of entries in %r" % body[:200])
 
 
+def whole_ranking(port, page=100):
+    """Every entry of the ranking, best first, read a page at a time."""
+    entries = []
+    while True:
+        status, _, body = request(port, "GET", "/api/runs?limit=%d&offset=%d" % (page, len(entries)))
+        if status != 200:
+            raise RuntimeError("GET /api/runs answered %d: %r" % (status, body[:200]))
+        more = entries_of(body)
+        entries += more
+        if len(more) < page:
+            return entries
+
+
 def entry_of(body):
     """The entry of a 200 or 201 answer to a submission, or of GET /api/runs/{id}."""
     answer = json.loads(body)

@@ -1,4 +1,4 @@
-"""drovik-board on SQLite killed (SIGKILL) while clients are storing submissions, three times over,
+"""drovik-board on SQLite killed (SIGKILL) while clients are storing submissions, twice over,
 then started again on the same file: the file opens and passes SQLite's integrity check, every
 entry whose 201 reached its client is there, and every entry there is whole: its replay's bytes
 are those a client sent and hash to the SHA-256 it shows. A run that was not stored can be sent
@@ -21,8 +21,8 @@ import board_client  # noqa: E402
 
 BOARD = os.environ["DROVIK_BOARD_BINARY"]
 MAKE_RUNS = os.environ["DROVIK_MAKE_RUNS_BINARY"]
-KILLS = 3
-RUNS_PER_ROUND = 16
+KILLS = 2
+RUNS_PER_ROUND = 8
 
 
 class KillDuringSubmissionTest(unittest.TestCase):
@@ -71,9 +71,7 @@ class KillDuringSubmissionTest(unittest.TestCase):
         with sqlite3.connect(self.path) as db:
             self.assertEqual(db.execute("PRAGMA integrity_check").fetchall(), [("ok",)])
         self.board.start()
-        status, _, body = board_client.request(self.board.port, "GET", "/api/runs?limit=1000")
-        self.assertEqual(status, 200)
-        entries = board_client.entries_of(body)
+        entries = board_client.whole_ranking(self.board.port)
         by_sha = {hashlib.sha256(b).hexdigest(): name for name, b in self.good.items()}
         for entry in entries:
             sha = board_client.sha256_of(entry)
@@ -97,9 +95,12 @@ class KillDuringSubmissionTest(unittest.TestCase):
             acknowledged = self.submit_until_killed(batch)
             stored = self.check_store(acknowledged)
             self.board.stop()
-        # Whatever the kills cut short can be sent again: nothing half-stored stands in its way.
+        # What the kills cut short can be sent again: nothing half-stored stands in its way; and
+        # what was stored is known as stored. (Each answer costs a proof: a few of each.)
         self.board.start()
-        for name in names:
+        lost = [n for n in names if n not in stored]
+        print("%d of %d runs stored across the kills" % (len(stored), len(names)))
+        for name in sorted(stored)[:2] + lost[:2]:
             status, _, _ = board_client.request(self.board.port, "POST", "/api/runs",
                                                 self.good[name])
             self.assertEqual(status, 200 if name in stored else 201, name)

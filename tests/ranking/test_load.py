@@ -24,15 +24,18 @@ class LoadTest(unittest.TestCase):
         board = board_client.Board(BOARD, "sqlite:" + os.path.join(work, "board.sqlite3"),
                                    log=os.path.join(work, "board.log"),
                                    # One address sends it all: the per-address limit stays out.
-                                   extra=["--submissions-per-minute", "0"])
+                                   # One prover and a short queue: eight clients fill it, and
+                                   # the answers past it are 503s that must say when to retry.
+                                   extra=["--submissions-per-minute", "0", "--provers", "1",
+                                          "--queue", "2"])
         try:
             runs = os.path.join(work, "runs")
             os.mkdir(runs)
-            subprocess.run([MAKE_RUNS, "60", runs], check=True, capture_output=True, timeout=300)
+            subprocess.run([MAKE_RUNS, "24", runs], check=True, capture_output=True, timeout=300)
             board.start()
             load = subprocess.run(
                 [sys.executable, os.path.join(SOURCE, "bench", "board_load.py"),
-                 "--port", str(board.port), "--runs", runs, "--seconds", "10",
+                 "--port", str(board.port), "--runs", runs, "--seconds", "8",
                  "--count", "3000", "--threads", "8", "--pid", str(board.process.pid)],
                 capture_output=True, text=True, timeout=120)
             print(load.stdout + load.stderr)
