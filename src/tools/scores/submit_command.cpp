@@ -105,6 +105,26 @@ std::string ReasonOf(const httplib::Response& answer) {
   return body.empty() ? "no reason given" : TerminalText(body);
 }
 
+// Why no answer came, in words; the library's own name for anything rarer.
+std::string Unreached(httplib::Error error) {
+  switch (error) {
+    case httplib::Error::Connection:
+      return "nothing answers at that address";
+    case httplib::Error::ConnectionTimeout:
+      return "no answer in " + std::to_string(kConnectSeconds) + " s";
+    case httplib::Error::Read:
+      return "the connection broke or no answer came in " + std::to_string(kAnswerSeconds) + " s";
+    case httplib::Error::Write:
+      return "the connection broke while sending";
+    case httplib::Error::SSLConnection:
+      return "no TLS connection could be made: is it an https server?";
+    case httplib::Error::SSLServerVerification:
+      return "the server's certificate is not trusted";
+    default:
+      return httplib::to_string(error);
+  }
+}
+
 struct Answer {
   ExitStatus exit;
   std::string line;
@@ -254,7 +274,7 @@ int RunSubmitCommand(const std::vector<std::string>& args, std::ostream& out, st
         client.Post(address->basePath + "/api/runs", read.bytes, "application/octet-stream");
     if (!answer) {
       err << kTool << ": " << shown << ": not sent: the ranking at " << TerminalText(*url)
-          << " cannot be reached (" << httplib::to_string(answer.error()) << ")\n";
+          << " cannot be reached (" << Unreached(answer.error()) << ")\n";
       settle(kExitUnavailable);
       continue;
     }
