@@ -26,21 +26,29 @@ int main(int argc, char** argv) {
     std::mt19937 random(1);
     std::uniform_int_distribution<int32_t> score(2, 9000);
     std::uniform_int_distribution<int> nameLength(1, 16);
-    const long long first = store->Count();
+    const long long first = static_cast<long long>(store->Count());
     for (long long n = first; n < count; ++n) {
       drovik::BoardEntry entry;
       entry.score = score(random);
-      entry.code = " " + std::to_string(entry.score) + "#ABCD";
-      entry.name =
-          ("Player " + std::to_string(n) + "xxxxxxxxxxxxxxxx").substr(0, nameLength(random) + 7);
-      entry.stamp = "2026/12/" + std::to_string(10 + n % 18) + " 12:" + std::to_string(10 + n % 50);
-      const std::string replay = "made-up replay " + std::to_string(n);
+      char text[64];
+      std::snprintf(text, sizeof text, " %d#ABCD", entry.score);
+      entry.code = text;
+      // Names of 8 to 23 characters.
+      std::snprintf(text, sizeof text, "Player %lld %.*s", n, nameLength(random) - 1,
+                    "xxxxxxxxxxxxxxxx");
+      entry.name = text;
+      std::snprintf(text, sizeof text, "2026/12/%02lld 12:%02lld", 10 + n % 18, 10 + n % 50);
+      entry.stamp = text;
+      std::snprintf(text, sizeof text, "made-up replay %lld", n);
+      const std::string replay = text;
       entry.replaySha256 = drovik::HexDigest(drovik::Sha256Of(replay));
-      entry.playKey = drovik::HexDigest(drovik::Sha256Of("play " + std::to_string(n)));
+      std::snprintf(text, sizeof text, "play %lld", n);
+      entry.playKey = drovik::HexDigest(drovik::Sha256Of(text));
       entry.submittedAt = 1'790'000'000 + n;
       store->Add(entry, replay);
     }
-    std::printf("%lld entries (%lld added)\n", store->Count(), store->Count() - first);
+    const long long now = static_cast<long long>(store->Count());
+    std::printf("%lld entries (%lld added)\n", now, now - first);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "drovik_board_fill: %s\n", e.what());
     return 1;
