@@ -246,6 +246,9 @@ int RunSubmitCommand(const std::vector<std::string>& args, std::ostream& out, st
     err << kTool << ": this drovik-scores cannot speak https; use an http:// address\n";
     return kExitUsage;
   }
+  // The request's head and its body go out in two writes: without this the body waits for the
+  // server to acknowledge the head, which it may delay by 40 ms.
+  client.set_tcp_nodelay(true);
   client.set_connection_timeout(kConnectSeconds);
   client.set_read_timeout(kAnswerSeconds);
   client.set_write_timeout(kAnswerSeconds);
