@@ -34,7 +34,7 @@ std::string SaveRunStart(const Game& game) {
   return out.Take();
 }
 
-bool RestoreRunStart(Game& game, std::string_view bytes) {
+std::optional<RunStart> ReadRunStart(std::string_view bytes) {
   ByteReader in(bytes);
   RunStart start;
   start.seed = in.Fixed32();
@@ -54,8 +54,14 @@ bool RestoreRunStart(Game& game, std::string_view bytes) {
       !PlausiblePosition(start.markY) || start.fieldWidth < 1 ||
       start.fieldWidth > kMaxReplayFieldPx || start.fieldHeight < 1 ||
       start.fieldHeight > kMaxReplayFieldPx)
-    return false;
-  game.RestoreRunStart(start);
+    return std::nullopt;
+  return start;
+}
+
+bool RestoreRunStart(Game& game, std::string_view bytes) {
+  const std::optional<RunStart> start = ReadRunStart(bytes);
+  if (!start) return false;
+  game.RestoreRunStart(*start);
   return true;
 }
 

@@ -10,6 +10,8 @@
 namespace drovik {
 
 std::string SaveRunStart(const Game& game);
+// Nothing when `bytes` are not a state SaveRunStart wrote.
+std::optional<RunStart> ReadRunStart(std::string_view bytes);
 // False, leaving the game as it was, when `bytes` are not a state SaveRunStart wrote.
 bool RestoreRunStart(Game& game, std::string_view bytes);
 

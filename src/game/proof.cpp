@@ -1,5 +1,8 @@
 #include "game/proof.h"
 
+#include "drawing/canvas.h"
+#include "game/game_state.h"
+#include "replay/byte_writer.h"
 #include "replay/recorded_clock.h"
 #include "replay/replay_platform.h"
 
@@ -7,27 +10,42 @@ namespace drovik {
 
 namespace {
 
-template <class T>
-std::vector<T> First(const std::vector<T>& all, size_t count) {
-  return {all.begin(), all.begin() + static_cast<std::ptrdiff_t>(std::min(count, all.size()))};
+// What of the state at Start the play depends on: the random sequence, the field and the pixel
+// the mark stands on. The table it starts from only decides the game over (the rank, the best),
+// so a copy that edits a name in it is still the same play.
+std::string PlayOfRunStart(const std::string& state) {
+  const std::optional<RunStart> start = ReadRunStart(state);
+  if (!start) return state;
+  ByteWriter out;
+  out.Fixed32(start->seed);
+  out.Unsigned(start->draws);
+  out.Signed(start->fieldWidth);
+  out.Signed(start->fieldHeight);
+  out.Signed(ToPixel(start->markX));
+  out.Signed(ToPixel(start->markY));
+  return out.Take();
 }
 
-// What the run's play is made of: its state at Start and what the game took from the platform
-// until the run ended and gave the pointer back. The game over comes after: the name box's
-// answer, the date and the texts of the result screen give the name and the stamp, which do not
-// change what was played, and input the run never asked for is no part of it.
-Sha256Digest PlayKeyOf(const ReplayFile& replay, const InputUsed& used) {
-  ReplayFile play;
-  play.gameState = replay.gameState;
-  const ReplayInput& input = replay.input;
-  play.input.ticks = First(input.ticks, used.ticks);
-  play.input.events = First(input.events, used.events);
-  play.input.geometries = First(input.geometries, used.geometries);
-  play.input.lineHeights = First(input.lineHeights, used.lineHeights);
-  play.input.dateTimes = First(input.dateTimes, used.dateTimes);
-  play.input.answers = First(input.answers, used.answers);
-  play.input.texts = First(input.texts, used.texts);
-  return Sha256Of(EncodeReplay(play));
+// Where the game can have left the mark for a run to start from: at its first place, the field's
+// corner, or where an earlier run's hold left it: between the lane's ends (2 pixels inside the
+// field's left edge, 1 short of its right) on a row at least 40 pixels above the field's bottom,
+// as every lane is whatever stands above the field, and below the rows where obstacles appear.
+// A mark anywhere else, out of every obstacle's way, would survive a run with no input at all.
+bool PossibleMarkAtStart(const RunStart& start) {
+  if (start.markX == 0 && start.markY == 0) return true;
+  constexpr int32_t kLaneInsetPx = 2, kLaneAboveBottomPx = 40, kBelowObstaclesPx = 20;
+  return start.markX >= kLaneInsetPx && start.markX <= start.fieldWidth - 1 &&
+         start.markY >= kBelowObstaclesPx && start.markY <= start.fieldHeight - kLaneAboveBottomPx;
+}
+
+// The run's identity: where its play starts and what the play did (ReplayedRun::playTrail). The
+// game over comes after, so the name and the stamp are no part of it.
+Sha256Digest PlayKeyOf(const ReplayFile& replay, const ReplayedRun& again) {
+  Sha256 key;
+  key.Add(PlayOfRunStart(replay.gameState));
+  key.Add(std::string_view(reinterpret_cast<const char*>(again.playTrail.data()),
+                           again.playTrail.size()));
+  return key.Finish();
 }
 
 std::string Quoted(const std::string& text) {
@@ -66,7 +84,7 @@ Proof ProveReplay(std::string_view bytes) {
     return proof;
   }
   if (!PlayableField(decoded.replay->input)) {
-    proof.reason = "its window is of no possible size";
+    proof.reason = "its window is of a size the game never opens";
     return proof;
   }
   proof.claimed = std::move(decoded.replay);
@@ -76,6 +94,11 @@ Proof ProveReplay(std::string_view bytes) {
   proof.playSeconds = static_cast<double>(clock.playMs) / 1000.0;
   if (!clock.impossible.empty()) {
     proof.reason = clock.impossible;
+    return proof;
+  }
+  if (const std::optional<RunStart> start = ReadRunStart(replay.gameState);
+      start && !PossibleMarkAtStart(*start)) {
+    proof.reason = "its run starts with the mark where no game leaves it";
     return proof;
   }
   ReplayPlatform player(replay.input);
@@ -92,7 +115,7 @@ Proof ProveReplay(std::string_view bytes) {
     case ReplayedRun::Status::Finished:
       break;
   }
-  proof.playKey = PlayKeyOf(replay, again.usedByPlay);
+  proof.playKey = PlayKeyOf(replay, again);
   proof.name = again.name;
   proof.stamp = again.stamp;
   proof.verdict = Proof::Verdict::NotProven;

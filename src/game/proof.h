@@ -34,8 +34,10 @@ struct Proof {
   const std::string& code() const { return replayed.scoreCode; }
   std::string name;
   std::string stamp;
-  // The run's identity, whoever's name and whatever stamp it carries: the same state at Start
-  // and the same input up to the run's end give the same key. Set for every run that finishes.
+  // The run's identity, whoever's name and whatever stamp it carries: what of the state at Start
+  // the play depends on and what the play did up to the hit (ReplayedRun::playTrail), so that a
+  // copy renamed, or re-encoded with input that changes nothing played, has the original's key.
+  // Set for every run that finishes.
   Sha256Digest playKey{};
   // The play time the recording covers, from its first tick reading to its last.
   double playSeconds = 0;

@@ -1,7 +1,12 @@
 #include "game/replay_run.h"
 
+#include <array>
+#include <functional>
+
+#include "drawing/canvas.h"
 #include "game/game.h"
 #include "game/game_state.h"
+#include "replay/byte_writer.h"
 #include "scoring/score_code.h"
 
 namespace drovik {
@@ -11,12 +16,30 @@ ReplayedRun PlayRecordedRun(const ReplayFile& replay, ReplayPlatform& player) {
   Game game(player.platform());
   player.Attach(&game);
   if (!RestoreRunStart(game, replay.gameState)) return result;
+  // The play loop reads the clock between all it does, so each reading sees the play so far.
+  Sha256 trail;
+  std::array<int64_t, 4> last{-1, 0, 0, 0};
+  const std::function<void(uint32_t)> pace = player.paced;
+  player.paced = [&](uint32_t tick) {
+    if (pace) pace(tick);
+    if (player.released()) return;
+    const RunState& run = game.run();
+    const std::array<int64_t, 4> now{run.score, ToPixel(run.markX), ToPixel(run.markY),
+                                     static_cast<int64_t>(game.random().draws())};
+    if (now == last) return;
+    last = now;
+    ByteWriter sample;
+    for (int64_t value : now) sample.Signed(value);
+    trail.Add(sample.bytes());
+  };
   try {
     game.Click(MenuCommand::Start);
   } catch (const ProgramEnd&) {
     // Escape ends the program after the game-over sequence; a close from the frame before it.
   } catch (const ReplayExhausted&) {
   }
+  player.paced = pace;
+  result.playTrail = trail.Finish();
   // Finished once the run's game over is done, however the program went on from there.
   if (const std::optional<GameOverResult>& end = game.lastRun()) {
     result.status = ReplayedRun::Status::Finished;
@@ -35,7 +58,6 @@ ReplayedRun PlayRecordedRun(const ReplayFile& replay, ReplayPlatform& player) {
   result.table = game.table();
   result.allInputUsed = player.AllUsed();
   result.impossibleInput = player.impossibleInput();
-  result.usedByPlay = player.usedAtRelease().value_or(player.used());
   return result;
 }
 

@@ -6,6 +6,7 @@
 
 #include "replay/replay_file.h"
 #include "replay/replay_platform.h"
+#include "replay/sha256.h"
 #include "scoring/high_score_table.h"
 
 namespace drovik {
@@ -27,9 +28,11 @@ struct ReplayedRun {
   bool allInputUsed = false;  // the game asked for exactly what was recorded
   // The first recorded input the live platform could not have given; empty when none.
   std::string impossibleInput;
-  // What the game had taken of each stream when its run gave the pointer back (all it took, for
-  // a run that never did): the run's play, apart from its game over.
-  InputUsed usedByPlay;
+  // What the run did until it gave the pointer back, whatever input made it do so: at each tick
+  // reading, the score, the mark's pixel and how far the random sequence had gone, each time one
+  // of them had changed. Input that changes nothing the play depends on (a clock read a
+  // millisecond later, a position elsewhere in the same pixel, a name) leaves the same trail.
+  Sha256Digest playTrail{};
 
   // The replay names the result this run ends on, from input a game could have received.
   bool Proves(const ReplayFile& replay) const {

@@ -15,7 +15,8 @@ namespace drovik {
 // pointer moves at most about once a millisecond. A run in the window reads it about once every
 // five milliseconds; this allows several times the most any backend can wake the loop.
 inline constexpr uint64_t kMaxReadingsPerPlayMs = 16;
-// What a run reads before its clock has moved at all: the first step and a hit at once.
+// Readings allowed on top of those, so that a run the clock hardly moved in (the Start command
+// and a hit at once) is never refused.
 inline constexpr uint64_t kReadingsAtNoPlay = 1024;
 
 struct RecordedClock {

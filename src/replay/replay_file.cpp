@@ -1,5 +1,6 @@
 #include "replay/replay_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <type_traits>
@@ -417,6 +418,8 @@ void WriteInput(ByteWriter& out, const ReplayInput& input) {
 }  // namespace
 
 DecodedReplay DecodeReplay(std::string_view bytes) {
+  static constexpr const char* kMoreThanItHolds =
+      "it claims more input than a file of its size holds";
   if (!bytes.starts_with(kReplayMagic)) return {std::nullopt, "not a Drovik replay"};
   ByteReader in(bytes.substr(kReplayMagic.size()));
   const uint8_t version = in.Byte();
@@ -432,21 +435,20 @@ DecodedReplay DecodeReplay(std::string_view bytes) {
   replay.gameState = in.Text();
   const uint64_t length = in.Unsigned();
   const std::string_view coded = in.Raw(in.left());
-  Allowance allowance(kDecodedBytesPerFileByte * bytes.size() + kDecodedBytesFloor);
-  // The coder takes a run's streams to a fifth or so, and its model cannot code a byte in less
-  // than a fortieth of one; far more than this is damage, not a run.
-  if (in.damaged() || length > kMaxReplayBytes || length > 64 * (coded.size() + 16))
-    return {std::nullopt, "the replay is damaged"};
-  if (!allowance.Take(length, 1))
-    return {std::nullopt,
-            "the replay is damaged: it claims more input than a file of its size holds"};
+  // Counted in 64 bits: a size_t of 32 bits cannot hold what a large file allows.
+  Allowance allowance(static_cast<size_t>(std::min<uint64_t>(
+      uint64_t{kDecodedBytesPerFileByte} * bytes.size() + kDecodedBytesFloor, SIZE_MAX)));
+  // The coder takes a run's streams to a half or a quarter; only a made-up stream, as regular as
+  // no run is, comes near the fortieth of a byte its model can code a byte in. Refused before it
+  // is decoded, such a file costs nothing.
+  if (in.damaged()) return {std::nullopt, "the replay is damaged"};
+  if (length > kMaxReplayBytes || length > 24 * (coded.size() + 16) || !allowance.Take(length, 1))
+    return {std::nullopt, kMoreThanItHolds};
   const std::optional<std::string> body = RangeDecoder::Decode(coded, length);
   if (!body) return {std::nullopt, "the replay is damaged"};
   ByteReader streams(*body);
   replay.input = ReadInput(streams, allowance);
-  if (allowance.spent())
-    return {std::nullopt,
-            "the replay is damaged: it claims more input than a file of its size holds"};
+  if (allowance.spent()) return {std::nullopt, kMoreThanItHolds};
   if (streams.damaged() || !streams.atEnd()) return {std::nullopt, "the replay is damaged"};
   if (replay.input.geometries.empty()) return {std::nullopt, "the replay records no window"};
   return {std::move(replay), {}};

@@ -6,8 +6,8 @@ namespace drovik {
 
 namespace {
 
-int32_t FieldSide(int32_t px) {
-  return std::clamp(px, 1, kMaxReplayFieldPx);
+int32_t FieldSide(int32_t px, int32_t most) {
+  return std::clamp(px, 1, most);
 }
 
 }  // namespace
@@ -15,15 +15,16 @@ int32_t FieldSide(int32_t px) {
 bool PlayableField(const ReplayInput& input) {
   if (input.geometries.empty()) return false;
   const WindowGeometry& g = input.geometries.front();
-  return g.clientWidth >= 1 && g.clientWidth <= kMaxReplayFieldPx && g.clientHeight >= 1 &&
-         g.clientHeight <= kMaxReplayFieldPx;
+  return g.clientWidth >= 1 && g.clientWidth <= kFieldWidth && g.clientHeight >= 1 &&
+         g.clientHeight <= kFieldHeight;
 }
 
 ReplayPlatform::ReplayPlatform(const ReplayInput& input)
     : FileStore('/'),
       input_(input),
-      visible_(FieldSide(input.geometries.empty() ? 1 : input.geometries[0].clientWidth),
-               FieldSide(input.geometries.empty() ? 1 : input.geometries[0].clientHeight)),
+      visible_(
+          FieldSide(input.geometries.empty() ? 1 : input.geometries[0].clientWidth, kFieldWidth),
+          FieldSide(input.geometries.empty() ? 1 : input.geometries[0].clientHeight, kFieldHeight)),
       persistent_(visible_.surface().width, visible_.surface().height),
       lastGeometry_(input.geometries.empty() ? WindowGeometry{} : input.geometries.front()) {}
 
@@ -52,7 +53,7 @@ void ReplayPlatform::Impossible(std::string what) {
 void ReplayPlatform::ClipCursor(const Rect32& rect) {
   const WindowGeometry& g = lastGeometry_;
   if (CoversScreen(rect, g.screenWidth, g.screenHeight)) {
-    if (lane_ && !usedAtRelease_) usedAtRelease_ = used();
+    if (lane_) released_ = true;
     lane_.reset();
     return;
   }

@@ -14,13 +14,6 @@
 
 namespace drovik {
 
-// How much of each of a recording's streams the game has asked for.
-struct InputUsed {
-  size_t ticks = 0, events = 0, geometries = 0, lineHeights = 0, dateTimes = 0, answers = 0,
-         texts = 0;
-  friend bool operator==(const InputUsed&, const InputUsed&) = default;
-};
-
 // Thrown when the game asks for a tick reading the recording does not hold: the run goes on
 // longer than the one recorded.
 struct ReplayExhausted {};
@@ -39,12 +32,8 @@ class ReplayPlatform final : public Window,
   std::function<void(uint32_t tick)> paced;
   // Whether every recorded input was asked for.
   bool AllUsed() const;
-  InputUsed used() const {
-    return {tick_, event_, geometry_, lineHeight_, dateTime_, answer_, text_};
-  }
-  // What the game had asked for when it first gave the held pointer back, as a run does once a
-  // hit ends it; nothing while it never has.
-  const std::optional<InputUsed>& usedAtRelease() const { return usedAtRelease_; }
+  // Whether the game has given the held pointer back, as a run does once a hit ends it.
+  bool released() const { return released_; }
   // The first recorded input the live platform could not have delivered (a pointer position off
   // the lane while the pointer is held on it); empty while there is none. It is delivered all
   // the same: the recording is played as it stands.
@@ -120,13 +109,15 @@ class ReplayPlatform final : public Window,
   WindowGeometry lastGeometry_;
   // The lane the pointer is held on, in client pixels, as EventQueue::HoldPointerIn keeps it.
   std::optional<Rect32> lane_;
-  std::optional<InputUsed> usedAtRelease_;
+  bool released_ = false;
   std::string impossible_;
 };
 
-// The largest client area a replay may ask for, so that a damaged one cannot take the memory.
+// The largest field a replay's state may name, so that a damaged one cannot take the memory.
 inline constexpr int32_t kMaxReplayFieldPx = 4096;
-// Whether `input` can be played: its first geometry gives a client area of a sane size.
+// Whether `input` can be played: its first geometry gives a client area no larger than the
+// game's field, as every backend's window is (a fixed frame holds the field and no more). The
+// replay's surfaces are that area, so what a step of the run costs is bounded as the game's is.
 bool PlayableField(const ReplayInput& input);
 
 }  // namespace drovik

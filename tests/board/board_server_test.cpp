@@ -10,6 +10,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,7 @@
 
 #include "board/recorded_run.h"
 #include "replay/sha256.h"
+#include "support/game_fixture.h"
 #include "support/memory_run_store.h"
 #include "tools/board/submission.h"
 
@@ -286,6 +288,25 @@ TEST_F(BoardServerTest, AnUnreachableStoreIsTold) {
     EXPECT_EQ(Get(path)->status, 503) << path;
   store.unavailable = false;
   EXPECT_EQ(Get("/healthz")->status, 200);
+}
+
+TEST_F(BoardServerTest, ServesTheBrowserVersionUnderPlayAndNothingOutsideIt) {
+  TempDir site;
+  std::ofstream(site.path() + "/index.html") << "<!DOCTYPE html><title>Drovik</title>";
+  BoardSettings settings;
+  settings.playFolder = site.path();
+  Start(settings);
+
+  auto index = Get("/play/");
+  EXPECT_EQ(index->status, 200);
+  EXPECT_EQ(index->body, "<!DOCTYPE html><title>Drovik</title>");
+  EXPECT_TRUE(Has(index->get_header_value("Content-Security-Policy"), "'wasm-unsafe-eval'"));
+  auto bare = Get("/play");
+  EXPECT_EQ(bare->status, 302);
+  EXPECT_EQ(bare->get_header_value("Location"), "/play/");
+  EXPECT_TRUE(Has(Get("/")->body, "href=\"/play/\""));
+  for (const char* outside : {"/play/../CMakeCache.txt", "/play/%2e%2e/%2e%2e/etc/passwd"})
+    EXPECT_EQ(Get(outside)->status, 404) << outside;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "game/game_state.h"
 #include "game/proof.h"
 #include "game/recorded_game.h"
 #include "replay/recorded_clock.h"
@@ -17,12 +18,13 @@
 namespace drovik::test {
 namespace {
 
-// One run as the game records it on the fake, the pointer swept along the lane (the queue holds
-// each position on the lane's row), the name box answering `name`.
-std::string RecordedRun(const std::string& name, int sweepStep = 53) {
+// The last of `runs` runs of a session as the game records them on the fake, the pointer swept
+// along the lane (the queue holds each position on the lane's row), the name box answering
+// `name` each time.
+std::string RecordedRun(const std::string& name, int sweepStep = 53, int runs = 1) {
   FakePlatform fake;
   fake.tickStepPerRead = 9;
-  fake.inputAnswers = {name};
+  fake.inputAnswers.assign(static_cast<size_t>(runs), name);
   fake.onPump = [sweepStep](FakePlatform& p, int n) {
     if (n % 29 == 0)
       p.Post(PointerMoved{1, 0, static_cast<float>(30 + (n * sweepStep) % 390), 250});
@@ -30,12 +32,18 @@ std::string RecordedRun(const std::string& name, int sweepStep = 53) {
   RecordedGame recorded{fake.platform()};
   recorded.game().Load();
   fake.Post(Painted{});
-  fake.Post(MenuChosen{MenuCommand::Start});
-  fake.PumpEvents();
+  for (int run = 0; run < runs; ++run) {
+    fake.Post(MenuChosen{MenuCommand::Start});
+    fake.PumpEvents();
+  }
+  std::string last;
   for (const auto& [path, bytes] : fake.files)
-    if (path.ends_with(kReplayExtension)) return bytes;
-  ADD_FAILURE() << "no replay was written";
-  return {};
+    if (path.ends_with(kReplayExtension) && path > last) last = path;
+  if (last.empty()) {
+    ADD_FAILURE() << "no replay was written";
+    return {};
+  }
+  return fake.files.at(last);
 }
 
 ReplayFile Decoded(const std::string& bytes) {
@@ -88,11 +96,19 @@ TEST(ProofTest, ATweakedFileIsRefusedWithItsReason) {
     tweak(replay);
     return EncodeReplay(replay);
   };
-  // Readings whose clock never moves: as many as the file can hold, then as many as the play
-  // loop could never take in the run's time.
-  const auto stalled = [&](size_t readings) {
+  // Bytes no coder can shorten, as an answer of the name box the run never asks for: a file
+  // padded with them codes no better than a real run's.
+  const auto noise = [](size_t size) {
+    std::string bytes(size, '\0');
+    uint32_t state = 12345;
+    for (char& c : bytes) c = static_cast<char>((state = state * 1103515245 + 12345) >> 24);
+    return bytes;
+  };
+  // Readings whose clock never moves, in a file padded with `padding` such bytes.
+  const auto stalled = [&](size_t readings, size_t padding) {
     return tweaked([&](ReplayFile& r) {
       r.input.ticks.insert(r.input.ticks.begin(), readings, r.input.ticks.front());
+      if (padding > 0) r.input.answers.push_back(noise(padding));
     });
   };
 
@@ -110,6 +126,21 @@ TEST(ProofTest, ATweakedFileIsRefusedWithItsReason) {
        Proof::Verdict::NotProven, "off the lane"},
       {"past the lane's right end", tweaked([&](ReplayFile& r) { HeldMove(r).x = kFieldWidth; }),
        Proof::Verdict::NotProven, "off the lane"},
+      // Its surfaces would cost every step of the run a hundred times a field's.
+      {"a window larger than the game's field", tweaked([](ReplayFile& r) {
+         r.input.geometries.front().clientWidth = 4096;
+         r.input.geometries.front().clientHeight = 4096;
+       }),
+       Proof::Verdict::Damaged, "its window is of a size the game never opens"},
+      {"a mark at Start below the lane", tweaked([](ReplayFile& r) {
+         RunStart start = ReadRunStart(r.gameState).value();
+         start.markY = kFieldHeight - 5;
+         FakePlatform fake;
+         Game game(fake.platform());
+         game.RestoreRunStart(start);
+         r.gameState = SaveRunStart(game);
+       }),
+       Proof::Verdict::Damaged, "its run starts with the mark where no game leaves it"},
       {"the clock going back", tweaked([&](ReplayFile& r) {
          const size_t mid = r.input.ticks.size() / 2;
          r.input.ticks[mid] = r.input.ticks[mid - 1] - 1;
@@ -119,10 +150,18 @@ TEST(ProofTest, ATweakedFileIsRefusedWithItsReason) {
          r.input.events.push_back({r.input.events.back().pump + 100000, Painted{}});
        }),
        Proof::Verdict::NotProven, "the run ends before its recorded input does"},
-      {"more readings than its play time allows", stalled(200'000), Proof::Verdict::Damaged,
+      {"more readings than its play time allows", stalled(200'000, 20'000), Proof::Verdict::Damaged,
        "more than the game's play loop takes"},
-      {"millions of readings in a small file", stalled(2'000'000), Proof::Verdict::Damaged,
+      {"a million readings in a small file", stalled(1'000'000, 0), Proof::Verdict::Damaged,
        "more input than a file of its size holds"},
+      // Each repeated geometry is a byte of the file's streams and many in memory: a file whose
+      // streams code no better than a real run's still cannot make the reader hold more than a
+      // fixed multiple of its size.
+      {"many geometries in a file that codes like a run's", tweaked([&](ReplayFile& r) {
+         r.input.geometries.insert(r.input.geometries.end(), 300'000, r.input.geometries.back());
+         r.input.answers.push_back(noise(20'000));
+       }),
+       Proof::Verdict::Damaged, "more input than a file of its size holds"},
       {"the name changed", ChangedByte(bytes, "Tester"), Proof::Verdict::NotProven,
        "the name box gave \"Tester\", not the claimed \"Testes\""},
       {"the stamp changed", ChangedByte(bytes, "15:00:00"), Proof::Verdict::NotProven,
@@ -135,8 +174,8 @@ TEST(ProofTest, ATweakedFileIsRefusedWithItsReason) {
     EXPECT_EQ(proof.verdict, c.verdict) << c.what << ": " << proof.reason;
     EXPECT_NE(proof.reason.find(c.reason), std::string::npos) << c.what << ": " << proof.reason;
   }
-  // The crafted files are small: each refusal is of what it claims, not of its size.
-  EXPECT_LT(cases[6].bytes.size(), size_t{1} << 20);
+  // The crafted files are small: each is refused for what it claims, not for its size.
+  for (const Case& c : cases) EXPECT_LT(c.bytes.size(), size_t{1} << 20) << c.what;
 }
 
 TEST(ProofTest, TheRecordedClockBoundsTheReadingsByThePlayTime) {
@@ -169,6 +208,30 @@ TEST(ProofTest, ThePlayKeyNamesTheRunWhateverNameItCarries) {
   const Proof copy = ProveReplay(EncodeReplay(renamed));
   ASSERT_TRUE(copy.proven()) << copy.reason;
   EXPECT_EQ(copy.playKey, first.playKey);
+
+  // A copy whose clock was read a millisecond later each time and whose pointer stood a quarter
+  // of a pixel further right: what the play depends on is the same.
+  ReplayFile shifted = Decoded(tester);
+  for (uint32_t& tick : shifted.input.ticks) ++tick;
+  for (RecordedEvent& e : shifted.input.events)
+    if (auto* move = std::get_if<PointerMoved>(&e.event)) move->x += 0.25f;
+  const Proof nudged = ProveReplay(EncodeReplay(shifted));
+  ASSERT_TRUE(nudged.proven()) << nudged.reason;
+  EXPECT_EQ(nudged.playKey, first.playKey);
+
+  // A copy of a session's second run that renames the first run's entry in the table it starts
+  // from: the table decides the game over, not the play.
+  const std::string sessionsSecond = RecordedRun("Tester", 53, 2);
+  ReplayFile edited = Decoded(sessionsSecond);
+  const size_t at = edited.gameState.find("Tester");
+  ASSERT_NE(at, std::string::npos);
+  edited.gameState[at] = 'X';
+  const Proof secondProof = ProveReplay(sessionsSecond);
+  const Proof editedProof = ProveReplay(EncodeReplay(edited));
+  ASSERT_TRUE(secondProof.proven()) << secondProof.reason;
+  ASSERT_TRUE(editedProof.proven()) << editedProof.reason;
+  EXPECT_EQ(editedProof.playKey, secondProof.playKey);
+  EXPECT_NE(secondProof.playKey, first.playKey);
 
   // Another play from the same start is another run.
   const Proof another = ProveReplay(RecordedRun("Tester", 71));

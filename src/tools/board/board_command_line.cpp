@@ -54,7 +54,7 @@ std::string BoardUsage() {
          "  --db WHERE              sqlite:PATH or postgresql://... (default: sqlite: in the\n"
          "                          data folder, $XDG_DATA_HOME/drovik/board.sqlite3)\n"
          "  --provers N             proving threads, 1 to 256 (default: one a core)\n"
-         "  --queue N               submissions that may wait for a prover, 0 to 100000 (16);\n"
+         "  --queue N               submissions that may wait for a prover, 0 to 1000 (16);\n"
          "                          past that the answer is 503 with Retry-After\n"
          "  --submissions-per-minute N  per address, 0 for no limit (20); past it, 429\n"
          "  --play-dir FOLDER       the browser version's site, served at /play/\n"
@@ -100,8 +100,9 @@ BoardCommandLine ParseBoardCommandLine(const std::vector<std::string>& args) {
       if (!n) return Usage("--provers needs a number from 1 to 256");
       line.provers = static_cast<int>(*n);
     } else if (name == "--queue") {
-      const auto n = WholeNumber(value, 0, 100000);
-      if (!n) return Usage("--queue needs a number from 0 to 100000");
+      // Each waiting submission holds a request thread: the bound keeps their number sane.
+      const auto n = WholeNumber(value, 0, 1000);
+      if (!n) return Usage("--queue needs a number from 0 to 1000");
       line.queueLength = static_cast<size_t>(*n);
     } else if (name == "--submissions-per-minute") {
       const auto n = WholeNumber(value, 0, 100000);

@@ -18,7 +18,6 @@
 #include "tools/board/proving_queue.h"
 #include "tools/board/ranking_page.h"
 #include "tools/board/rate_limiter.h"
-#include "tools/board/serialized_run_store.h"
 #include "tools/board/submission.h"
 
 namespace drovik {
@@ -332,7 +331,7 @@ class BoardServer::Impl {
   }
 
   BoardSettings settings_;
-  SerializedRunStore store_;
+  RunStore& store_;
   BoardMetrics metrics_;
   ProvingQueue queue_;
   RateLimiter limiter_;

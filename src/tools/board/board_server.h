@@ -1,7 +1,8 @@
 // drovik-board's HTTP side: the routes, the bounds every request is held to, the proving queue
 // submissions wait in, the per-address limit, the metrics and one log line per request. The
 // store and the proof are handed in; nothing here reaches SQL or HTML but through them and
-// HtmlText.
+// HtmlText. The store is used from every request thread and prover at once, as the SQLite and
+// PostgreSQL stores allow.
 #pragma once
 
 #include <cstddef>
