@@ -75,7 +75,8 @@ std::optional<std::string> JsonStringAt(std::string_view text) {
 // The value of the first member `key` in a JSON answer, as text: a string's content, or a
 // number as written. The answers this reads are flat objects, or an object holding the entry.
 std::optional<std::string> JsonField(std::string_view json, std::string_view key) {
-  const std::string quoted = "\"" + std::string(key) + "\"";
+  std::string quoted(1, '"');
+  quoted.append(key).push_back('"');
   for (size_t at = json.find(quoted); at != std::string_view::npos;
        at = json.find(quoted, at + 1)) {
     std::string_view rest = json.substr(at + quoted.size());
