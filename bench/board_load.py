@@ -53,13 +53,14 @@ def run(port, good, bad, seconds, count, threads):
                 with lock:
                     name = next(fresh, None)
                 # Once each was sent, they go again: the same bytes are the same entry.
-                name = name or sorted(good)[n % len(good)]
+                name = name or sorted(good)[n // len(KINDS) % len(good)]
                 method, path, body = "POST", "/api/runs", good[name]
             elif kind == "bad":
-                name = sorted(bad)[n % len(bad)]
+                name = sorted(bad)[n // len(KINDS) % len(bad)]
                 method, path, body = "POST", "/api/runs", bad[name]
             elif kind == "ranking":
-                method, path, body = "GET", "/api/runs?limit=50&offset=%d" % (n % 3 * 50), None
+                method, path, body = "GET", "/api/runs?limit=50&offset=%d" % (
+                    n // len(KINDS) % 3 * 50), None
             else:
                 method, path, body = "GET", "/", None
             started = time.monotonic()
