@@ -17,9 +17,12 @@ enum ExitStatus : int {
   kExitDamaged = 2,  // also a file far too large to be what it should be
   kExitMismatch = 3,
   kExitUsage = 64,
-  // The sysexits values: a named input that is not there, and one that is there but cannot be read.
+  // The sysexits values: a named input that is not there, and one that is there but cannot be read;
+  // a server that cannot be reached or failed, and one that asks to be tried again later.
   kExitNoInput = 66,
+  kExitUnavailable = 69,
   kExitUnreadable = 74,
+  kExitTryLater = 75,
 };
 
 // Each program's own texts for a file that was not read.

@@ -9,6 +9,7 @@ import pathlib
 import shutil
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 
@@ -143,6 +144,8 @@ class WholeSessionTest(unittest.TestCase):
             s.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
                                      {"behavior": "allow", "downloadPath": downloads})
             wait_for("the replay", lambda: s.enabled("#drovik-replay"))
+            # Not served by a ranking: nothing to submit the run to.
+            self.assertFalse(s.shown("drovik-board"))
             # Beside it, the list that names the table's replays.
             self.assertEqual(s.stored_keys("replays/"), [REPLAY_KEY, "replays/table-replays"])
             s.click("#drovik-replay")
@@ -647,3 +650,91 @@ class OfflineTest(unittest.TestCase):
                 s.load()
                 self.assertIn(new_css, s.js("return document.querySelector("
                                             "'link[rel=stylesheet]').href;"))
+
+class BoardSession(WebSession):
+    """The page as a ranking serves it: under /play/, beside an /api/runs that gives the
+    answers `answers` in turn and keeps what it received."""
+
+    def __init__(self, answers):
+        super().__init__(wait=False)
+        self.answers = list(answers)
+        self.received = []
+
+    def serve(self, site):
+        port = self.server.server_address[1] if self.server else 0
+        self.stop_serving()
+        session = self
+
+        class Handler(web_server.SiteHandler):
+            def do_GET(self, head=False):
+                if not self.path.startswith("/play/"):
+                    self.send_error(404)
+                    return
+                self.path = self.path[len("/play"):]
+                super().do_GET(head)
+
+            def do_POST(self):
+                body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+                session.received.append((self.path, self.headers.get("Content-Type"), body))
+                status, answer = session.answers.pop(0)
+                data = json.dumps(answer).encode()
+                self.send_response(status)
+                self.send_header("Content-Type", "application/json")
+                self.send_header("Content-Length", str(len(data)))
+                self.end_headers()
+                self.wfile.write(data)
+
+        Handler.site = pathlib.Path(site)
+        self.server = web_server.http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def load(self):
+        self.driver.get(self.url + "play/")
+        wait_for("the game to load",
+                 lambda: self.js("return document.body.classList.contains('drovik-ready')"))
+
+
+class BoardButtonTest(unittest.TestCase):
+    def test_a_run_is_submitted_to_the_ranking_that_serves_the_page(self):
+        answers = [(422, {"error": "the name in the file is not the one the run was given."}),
+                   (201, {"id": 7, "score": 0, "rank": 1})]
+        with BoardSession(answers) as s:
+            s.load()
+            # Before a run there is nothing to submit.
+            self.assertFalse(s.shown("drovik-board"))
+            s.click_menu("Start")
+            wait_for("the pointer lock", s.locked)
+            s.play_until_over()
+            field = s.driver.find_element("css selector", "#drovik-input input")
+            field.send_keys("Board")
+            field.send_keys("\n")
+            wait_for("the submit button", lambda: s.shown("drovik-board") and
+                     s.enabled("#drovik-submit"))
+            s.click("#drovik-submit")
+            said = lambda: s.driver.find_element("id", "drovik-submitted").text
+            wait_for("the refusal", lambda: said().startswith("The ranking refused"))
+            self.assertEqual(said(), "The ranking refused this run: the name in the file is not "
+                                     "the one the run was given.")
+            path, kind, body = s.received[0]
+            self.assertEqual((path, kind), ("/api/runs", "application/octet-stream"))
+            self.assertEqual(list(body), s.stored_bytes(REPLAY_KEY))
+            # A refused run is not sent again; the answer is read out as it comes.
+            self.assertFalse(s.enabled("#drovik-submit"))
+            self.assertEqual([p.get("live") for _, p in s.accessible("status")], ["polite"])
+
+            # The next run's replay goes too, and its place on the ranking is said.
+            s.click_menu("Start")
+            wait_for("the pointer lock", s.locked)
+            s.play_until_over()
+            if s.open_dialog() == "drovik-input":
+                s.click("#drovik-input button[value=cancel]")
+            else:
+                s.click("#drovik-message button")
+            wait_for("the answer to go", lambda: said() == "")
+            wait_for("the submit button", lambda: s.enabled("#drovik-submit"))
+            s.click("#drovik-submit")
+            wait_for("the place", lambda: said() ==
+                     "The ranking proved this run and stored it: rank 1, score 0.")
+            self.assertNotEqual(s.received[1][2], s.received[0][2])
+            self.assertEqual(s.violations(), [])
+

@@ -37,6 +37,8 @@ mergeInto(LibraryManager.library, {
     audio: null,
     fileKey: null,
     replaysOffered: false,
+    board: false,  // served by a ranking server, which takes the runs' replays at ../api/runs
+    submittedKey: null,  // the replay last sent to the ranking, which is not sent twice
     fileStateQueued: false,
     ratioQuery: null,
     scale: 1,  // device pixels a side of each playfield pixel
@@ -389,6 +391,10 @@ mergeInto(LibraryManager.library, {
         var key = Drovik.newestReplay();
         if (key) Drovik.download(key);
       });
+      // A ranking server serves the page under /play/, beside its own /api/; anywhere else there
+      // is no ranking to send a run to.
+      Drovik.board = /\/play\/(index\.html)?$/.test(window.location.pathname);
+      Drovik.element('drovik-submit').addEventListener('click', Drovik.submit);
       Drovik.element('drovik-load').addEventListener('change', Drovik.load);
       Drovik.element('drovik-copy').addEventListener('click', function() {
         if (!navigator.clipboard) return;
@@ -396,13 +402,21 @@ mergeInto(LibraryManager.library, {
       });
     },
 
-    // Saves the item `key` as a file named as the item is in its folder.
-    download: function(key) {
+    // The bytes of the item `key`, which the page's storage keeps one a character; null when
+    // it is not there.
+    itemBytes: function(key) {
       var text = null;
       try { text = localStorage.getItem(key); } catch (e) { text = null; }
-      if (text === null) return;
+      if (text === null) return null;
       var bytes = new Uint8Array(text.length);
       for (var i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i) & 0xFF;
+      return bytes;
+    },
+
+    // Saves the item `key` as a file named as the item is in its folder.
+    download: function(key) {
+      var bytes = Drovik.itemBytes(key);
+      if (bytes === null) return;
       var url = URL.createObjectURL(new Blob([bytes], {type: 'application/octet-stream'}));
       var link = document.createElement('a');
       link.href = url;
@@ -411,6 +425,52 @@ mergeInto(LibraryManager.library, {
       link.click();
       link.remove();
       setTimeout(function() { URL.revokeObjectURL(url); }, 1000);
+    },
+
+    // Sends the last run's replay to the ranking, which proves it itself, and says its answer.
+    submit: function() {
+      var key = Drovik.newestReplay();
+      var bytes = key && Drovik.itemBytes(key);
+      if (!bytes) return;
+      Drovik.submittedKey = key;
+      Drovik.element('drovik-submit').disabled = true;
+      var say = function(text) { Drovik.element('drovik-submitted').textContent = text; };
+      say('Sending the replay to the ranking…');
+      fetch('../api/runs', {method: 'POST', body: bytes, credentials: 'omit',
+                            headers: {'Content-Type': 'application/octet-stream'}})
+          .then(function(response) {
+            return response.text().then(function(body) {
+              var answer = {};
+              try { answer = JSON.parse(body) || {}; } catch (e) { answer = {}; }
+              say(Drovik.submitAnswer(response.status, answer, answer.error,
+                                      response.headers.get('Retry-After')));
+              if (response.status === 429 || response.status === 503) {
+                Drovik.submittedKey = null;  // it may be sent again later
+                Drovik.showFileStateSoon();
+              }
+            });
+          }, function() {
+            Drovik.submittedKey = null;
+            Drovik.showFileStateSoon();
+            say('The ranking could not be reached. Try again later.');
+          });
+    },
+
+    // The ranking's answer in a sentence: what it proved and stored, or why not.
+    submitAnswer: function(status, entry, reason, retryAfter) {
+      var place = 'rank ' + entry.rank + ', score ' + entry.score;
+      if (status === 201) return 'The ranking proved this run and stored it: ' + place + '.';
+      if (status === 200) return 'This run is on the ranking already: ' + place + '.';
+      if (status === 409 || status === 422) {
+        return 'The ranking refused this run: ' + String(reason || 'it gave no reason')
+            .replace(/\.$/, '') + '.';
+      }
+      if (status === 413) return 'The ranking refused this replay: it is too large.';
+      if (status === 429 || status === 503) {
+        return 'The ranking is busy. Try again' +
+               (/^[0-9]+$/.test(retryAfter || '') ? ' in ' + retryAfter + ' s.' : ' later.');
+      }
+      return 'The ranking could not take this run (error ' + status + ').';
     },
 
     load: function(e) {
@@ -447,7 +507,8 @@ mergeInto(LibraryManager.library, {
         Drovik.element('drovik-download').disabled = Drovik.ended || !Drovik.storedFile();
       }
       if (Drovik.replaysOffered) {
-        var none = !Drovik.newestReplay();
+        var newest = Drovik.newestReplay();
+        var none = !newest;
         Drovik.element('drovik-replay').disabled = Drovik.ended || none;
         // Why the last run's replay is not there to download, when it could not be kept.
         var why = '';
@@ -459,6 +520,10 @@ mergeInto(LibraryManager.library, {
         var line = Drovik.element('drovik-replay-why');
         line.textContent = why ? 'The last run\'s replay could not be kept: ' + why : '';
         line.hidden = !why;
+        // After a run, on a ranking's page: its replay, once, to the ranking.
+        var submit = Drovik.element('drovik-submit');
+        Drovik.element('drovik-board').hidden = !Drovik.board || !Drovik.resultLabel;
+        submit.disabled = Drovik.ended || none || newest === Drovik.submittedKey;
       }
     },
 
@@ -705,6 +770,9 @@ mergeInto(LibraryManager.library, {
     Drovik.copyText = UTF8ToString(copy);
     Drovik.element('drovik-result-text').textContent = Drovik.copyText;
     Drovik.element('drovik-result').hidden = false;
+    // The ranking's answer was about the run before.
+    Drovik.element('drovik-submitted').textContent = '';
+    Drovik.showFileStateSoon();
     Drovik.describe();
   },
 

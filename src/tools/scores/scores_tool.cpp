@@ -12,6 +12,7 @@
 #include "storage/score_file.h"
 #include "text/output_text.h"
 #include "tools/scores/replay_command.h"
+#include "tools/scores/submit_command.h"
 
 namespace drovik {
 
@@ -297,16 +298,20 @@ int RunScoresTool(const std::vector<std::string>& args, std::ostream& out, std::
                   const Environment& env) {
   if (!args.empty() && args[0] == "replay")
     return RunReplayCommand({args.begin() + 1, args.end()}, out, err);
+  if (!args.empty() && args[0] == "submit")
+    return RunSubmitCommand({args.begin() + 1, args.end()}, out, err);
   const Parsed parsed = Parse(args);
   if (!parsed.command) {
     err << kTool << ": " << parsed.problem << "\n"
-        << kSynopsis << kReplaySynopsis << "Try 'drovik-scores --help' for more.\n";
+        << kSynopsis << kReplaySynopsis << kSubmitSynopsis
+        << "Try 'drovik-scores --help' for more.\n";
     return kExitUsage;
   }
   const Command& command = *parsed.command;
   switch (command.kind) {
     case Command::Kind::Help:
-      out << kSynopsis << kReplaySynopsis << kHelp << "\nReplays:\n" << kReplayHelp;
+      out << kSynopsis << kReplaySynopsis << kSubmitSynopsis << kHelp << "\nReplays:\n"
+          << kReplayHelp << kSubmitHelp;
       return kExitOk;
     case Command::Kind::Version:
       out << kTool << " " << DROVIK_RELEASE_VERSION << "\n";
