@@ -143,6 +143,9 @@ class BoardServer::Impl {
     const size_t threads =
         static_cast<size_t>(queue_.provers()) + settings_.queueLength + kReadingThreads;
     http_.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    // An answer goes out in two writes; without this the second waits for the client's
+    // delayed acknowledgement of the first, 40 ms on Linux, on every kept-alive read.
+    http_.set_tcp_nodelay(true);
     http_.set_payload_max_length(kMaxSubmittedBytes);
     http_.set_read_timeout(settings_.readTimeoutSeconds);
     http_.set_write_timeout(settings_.writeTimeoutSeconds);
