@@ -36,7 +36,7 @@ struct Proof {
   std::string stamp;
   // The run's identity, whoever's name and whatever stamp it carries: what of the state at Start
   // the play depends on and what the play did up to the hit (ReplayedRun::playTrail), so that a
-  // copy renamed, or re-encoded with input that changes nothing played, has the original's key.
+  // run renamed, or re-encoded with input that changes nothing played, keeps the same key.
   // Set for every run that finishes.
   Sha256Digest playKey{};
   // The play time the recording covers, from its first tick reading to its last.

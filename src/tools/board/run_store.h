@@ -18,11 +18,11 @@ struct BoardEntry {
   int32_t score = 0;
   std::string code;
   std::string name;
-  std::string stamp;        // as the game's clock read it at game over
-  std::string replaySha256; // hex, of the stored bytes
-  std::string playKey;      // hex, the run's identity (game/proof.h)
-  int64_t submittedAt = 0;  // seconds since 1970, UTC
-  int64_t rank = 0;         // on the board: 1 is the best; filled in when read
+  std::string stamp;         // as the game's clock read it at game over
+  std::string replaySha256;  // hex, of the stored bytes
+  std::string playKey;       // hex, the run's identity (game/proof.h)
+  int64_t submittedAt = 0;   // seconds since 1970, UTC
+  int64_t rank = 0;          // on the board: 1 is the best; filled in when read
 };
 
 // The database cannot be reached or refused the work: the request may be tried again.
