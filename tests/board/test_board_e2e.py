@@ -326,9 +326,11 @@ class BoardTest(unittest.TestCase):
         self.assertEqual(with_events_edited(replay, list), replay)
 
         def mirrored(events):
-            """Every pointer move to the other side of the recorded sweep (x from 12 to 403), on
-            the lane still, so that each position is one the game could have received."""
-            return [(step, kind, fields if kind else (*fields[:2], 415.0 - fields[2], fields[3]))
+            """Every pointer move to the other side of the recorded sweep, on the lane still, so
+            that each position is one the game could have received."""
+            xs = [fields[2] for _, kind, fields in events if kind == 0]
+            return [(step, kind, fields if kind else (*fields[:2], min(xs) + max(xs) - fields[2],
+                                                      fields[3]))
                     for step, kind, fields in events]
 
         def delayed(events):
