@@ -803,6 +803,10 @@ class RankingServerTest(unittest.TestCase):
             s.load()
             self.assertEqual(s.js("return fetch('').then(r => r.headers.get("
                                   "'content-security-policy'));"), web_server.CSP)
+            # Served as a manifest, so that the page installs from the ranking's /play/ too.
+            self.assertEqual(s.js("return fetch(document.querySelector('link[rel=manifest]').href)"
+                                  ".then(r => r.headers.get('content-type'));"),
+                             "application/manifest+json")
             s.click_menu("Start")
             wait_for("the pointer lock", s.locked)
             s.play_until_over()
