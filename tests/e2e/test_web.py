@@ -1,22 +1,28 @@
 """The browser version in headless Chromium: a whole session as a player has it, the score file
-moving in and out of the page, and the run's replay proved by the desktop's tool. Needs the built
-site (scripts/web-build) and, for reading the stored bytes, the native drovik-scores
-(DROVIK_SCORES_BINARY)."""
+moving in and out of the page, the run's replay proved by the desktop's tool, and a run sent to
+the ranking server that serves the page. Needs the built site (scripts/web-build), for reading the
+stored bytes the native drovik-scores (DROVIK_SCORES_BINARY), and for the ranking drovik-board
+(DROVIK_BOARD_BINARY, else build-test's)."""
 
 import json
 import os
 import pathlib
+import re
 import shutil
+import signal
 import subprocess
 import tempfile
 import threading
 import time
 import unittest
+import urllib.request
 
 from harness import FIELD, PALETTE, block_grid
 from web_session import MENU, ROOT, SCORE_KEY, WebSession, wait_for, web_server
 
 SCORES = os.environ.get("DROVIK_SCORES_BINARY") or shutil.which("drovik-scores")
+BOARD = os.environ.get("DROVIK_BOARD_BINARY",
+                       str(ROOT / "build-test" / "src" / "tools" / "board" / "drovik-board"))
 NAME = "Zoë 竜"
 # The lane's row in the playfield: where the game holds the pointer.
 LANE_ROW = 220
@@ -738,3 +744,110 @@ class BoardButtonTest(unittest.TestCase):
             self.assertNotEqual(s.received[1][2], s.received[0][2])
             self.assertEqual(s.violations(), [])
 
+
+class RankingServerSession(BoardSession):
+    """The page as drovik-board serves it: the built site under its /play/, beside its own
+    ranking, on 127.0.0.1 with an SQLite database in `folder`."""
+
+    def __init__(self, folder):
+        super().__init__(answers=())
+        self.folder = folder
+        self.board = None
+        self.board_url = None
+
+    def serve(self, site):
+        self.stop_serving()
+        log_path = os.path.join(self.folder, "board.log")
+        self.log = open(log_path, "ab")
+        self.board = subprocess.Popen(
+            [BOARD, "--listen", "127.0.0.1:0", "--provers", "1", "--play-dir", str(site),
+             "--db", "sqlite:" + os.path.join(self.folder, "board.sqlite3")],
+            stdout=subprocess.DEVNULL, stderr=self.log)
+
+        def started():
+            if self.board.poll() is not None:
+                raise AssertionError("drovik-board ended:\n" + pathlib.Path(log_path).read_text())
+            found = re.search(r"the ranking is on (http://127\.0\.0\.1:\d+/)",
+                              pathlib.Path(log_path).read_text(errors="replace"))
+            return found and found.group(1)
+
+        self.board_url = wait_for("drovik-board to listen", started, timeout=60)
+
+    def site_url(self):
+        return self.board_url
+
+    def stop_serving(self):
+        if self.board:
+            if self.board.poll() is None:
+                self.board.send_signal(signal.SIGTERM)
+                self.board.wait(timeout=60)
+            self.log.close()
+            self.board = None
+
+    def get(self, path):
+        with urllib.request.urlopen(self.board_url + path.lstrip("/"), timeout=60) as answer:
+            return answer.read()
+
+
+class RankingServerTest(unittest.TestCase):
+    """A run played at drovik-board's /play/, under the policy the server sends with it, is sent
+    with the page's button, proven by the server and shown on its ranking page with the score the
+    page showed."""
+
+    def test_a_run_played_at_play_is_proven_and_ranked(self):
+        if not os.path.isfile(BOARD):
+            self.skipTest(f"no drovik-board at {BOARD}: build it (scripts/test does, in "
+                          "build-test/) or set DROVIK_BOARD_BINARY")
+        with tempfile.TemporaryDirectory(prefix="drovik-board-web-") as folder, \
+                RankingServerSession(folder) as s:
+            s.load()
+            self.assertEqual(s.js("return fetch('').then(r => r.headers.get("
+                                  "'content-security-policy'));"), web_server.CSP)
+            # Served as a manifest, so that the page installs from the ranking's /play/ too.
+            self.assertEqual(s.js("return fetch(document.querySelector('link[rel=manifest]').href)"
+                                  ".then(r => r.headers.get('content-type'));"),
+                             "application/manifest+json")
+            s.click_menu("Start")
+            wait_for("the pointer lock", s.locked)
+            s.play_until_over()
+            field = s.driver.find_element("css selector", "#drovik-input input")
+            field.send_keys(NAME)
+            field.send_keys("\n")
+            wait_for("the result in words", lambda: s.shown("drovik-result"))
+            shown = re.fullmatch(r"Score (\d+), password (\S+)",
+                                 s.driver.find_element("id", "drovik-result-text").text)
+            self.assertTrue(shown, s.driver.find_element("id", "drovik-result-text").text)
+            score, password = int(shown.group(1)), shown.group(2)
+
+            wait_for("the submit button", lambda: s.shown("drovik-board") and
+                     s.enabled("#drovik-submit"))
+            s.click("#drovik-submit")
+            said = lambda: s.driver.find_element("id", "drovik-submitted").text
+            wait_for("the ranking's answer", lambda: not said().startswith("Sending"), timeout=60)
+            self.assertEqual(said(), f"The ranking proved this run and stored it: rank 1, "
+                                     f"score {score}.")
+            self.assertFalse(s.enabled("#drovik-submit"))
+            self.assertEqual(s.violations(), [])
+
+            # The server stored what its own play of the replay gave, and the page's bytes.
+            ranking = json.loads(s.get("/api/runs"))
+            self.assertEqual(ranking["total"], 1)
+            entry = ranking["runs"][0]
+            self.assertEqual((entry["rank"], entry["score"], entry["name"], entry["code"].strip()),
+                             (1, score, NAME, password))
+            self.assertEqual(list(s.get(entry["replay"])), s.stored_bytes(REPLAY_KEY))
+
+            # The ranking page lists it, at a desktop's width and a phone's.
+            s.driver.get(s.board_url)
+            row = s.driver.find_element("css selector", "tbody tr")
+            self.assertEqual([cell.text for cell in row.find_elements("tag name", "td")][:3],
+                             ["1", str(score), NAME])
+            self.assertEqual(s.driver.find_element("css selector", "a[href='/play/']").text,
+                             "Play Drovik in your browser")
+            for name, width, height in (("desktop", 1280, 800), ("phone", 390, 844)):
+                s.driver.set_window_size(width, height)
+                # Nothing wider than the window: the table fits without a sideways scroll.
+                self.assertLessEqual(s.js("return document.documentElement.scrollWidth;"),
+                                     s.js("return innerWidth;"), name)
+                s.screenshot(f"board-ranking-{name}")
+            self.assertEqual(s.violations(), [])

@@ -58,7 +58,7 @@ class WebSession:
         if not (SITE / "index.html").is_file():
             raise AssertionError(f"no built site in {SITE}: run scripts/web-build")
         self.serve(SITE)
-        self.url = f"http://127.0.0.1:{self.server.server_address[1]}/"
+        self.url = self.site_url()
         self.profile = tempfile.mkdtemp(prefix="drovik-chromium-")
         options = webdriver.ChromeOptions()
         options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
@@ -88,6 +88,10 @@ class WebSession:
         self.stop_serving()
         self.server = web_server.make_server(site, port)
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def site_url(self):
+        """Where the served site answers."""
+        return f"http://127.0.0.1:{self.server.server_address[1]}/"
 
     def stop_serving(self):
         """Takes the server down: nothing answers on its port."""

@@ -243,6 +243,8 @@ class BoardServer::Impl {
                       "text/plain; version=0.0.4; charset=utf-8");
     });
     if (!settings_.playFolder.empty()) {
+      // A browser installs the page only from a manifest served as one.
+      http_.set_file_extension_and_mimetype_mapping("webmanifest", "application/manifest+json");
       http_.set_mount_point(
           "/play/", settings_.playFolder,
           {{"Content-Security-Policy", kPlayPolicy}, {"Cache-Control", "no-cache"}});
