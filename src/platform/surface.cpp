@@ -19,9 +19,14 @@ void Surface::Unroll() {
   if (ringRows > 0 && ringStart != 0) {
     const size_t rowPixels = static_cast<size_t>(stride);
     std::rotate(pixels, pixels + ringStart * rowPixels, pixels + ringRows * rowPixels);
+    if (changedRows != nullptr) std::fill_n(changedRows, std::min(ringRows, height), 1);
   }
   ringRows = 0;
   ringStart = 0;
+}
+
+void Surface::MarkAllChanged() {
+  if (changedRows != nullptr) std::fill_n(changedRows, height, 1);
 }
 
 void Surface::Fill(Colour c) {
@@ -50,7 +55,7 @@ void TurnRing(Surface& s, int32_t shift, int32_t rows) {
   s.ringRows = ring;
   s.ringStart = s.ringStart >= shift ? s.ringStart - shift : s.ringStart - shift + ring;
   const size_t rowBytes = static_cast<size_t>(s.width) * sizeof(uint32_t);
-  for (int32_t y = 0; y < shift; ++y) std::memcpy(s.Row(y), s.Row(y + shift), rowBytes);
+  for (int32_t y = 0; y < shift; ++y) std::memcpy(s.Row(y), s.Address(0, y + shift), rowBytes);
 }
 
 }  // namespace

@@ -31,6 +31,10 @@ struct Surface {
   void* native = nullptr;  // a backend's own handle for the same memory, if it has one
   int32_t ringRows = 0;    // 0: every row in place
   int32_t ringStart = 0;   // the memory row of picture row 0, while there is a ring
+  // When set, a flag for each memory row, raised by every write through Row and At, by Fill and by
+  // Unroll: a backend that keeps its own copy of the picture (the browser's canvas) brings only
+  // those rows up to date. Code writing through `pixels` itself raises them with MarkAllChanged.
+  uint8_t* changedRows = nullptr;
 
   // The memory row that holds picture row y.
   int32_t MemoryRow(int32_t y) const {
@@ -38,7 +42,11 @@ struct Surface {
     const int32_t row = y + ringStart;
     return row < ringRows ? row : row - ringRows;
   }
-  uint32_t* Row(int32_t y) { return pixels + static_cast<size_t>(MemoryRow(y)) * stride; }
+  uint32_t* Row(int32_t y) {
+    const int32_t row = MemoryRow(y);
+    if (changedRows != nullptr) changedRows[row] = 1;
+    return pixels + static_cast<size_t>(row) * stride;
+  }
   const uint32_t* Row(int32_t y) const {
     return pixels + static_cast<size_t>(MemoryRow(y)) * stride;
   }
@@ -52,6 +60,7 @@ struct Surface {
   std::array<StoredRows, 3> StoredRuns() const;
   // Stores every row in its place again.
   void Unroll();
+  void MarkAllChanged();
   // Every pixel `c`, the rows back in place.
   void Fill(Colour c);
 };

@@ -183,16 +183,23 @@ mergeInto(LibraryManager.library, {
 
     present: function() {
       Drovik.frameQueued = false;
-      var at = _drovik_web_frame();
-      if (!at) return;
+      var view = _drovik_web_frame() >> 2;
+      if (!view) return;
       Drovik.lastPut = performance.now();
+      var at = HEAP32[view];
       // The image stands on the game's own memory, which never grows: nothing is copied twice.
       if (!Drovik.image || Drovik.image.data.byteOffset !== at ||
           Drovik.image.data.buffer !== HEAPU8.buffer) {
         var bytes = new Uint8ClampedArray(HEAPU8.buffer, at, Drovik.width * Drovik.height * 4);
         Drovik.image = new ImageData(bytes, Drovik.width, Drovik.height);
       }
-      Drovik.context.putImageData(Drovik.image, 0, 0);
+      // Its rows lie as the game's scrolling left them: each run of them goes to its own place.
+      for (var run = view + 1; run < view + 10; run += 3) {
+        var top = HEAP32[run], row = HEAP32[run + 1], rows = HEAP32[run + 2];
+        if (rows > 0) {
+          Drovik.context.putImageData(Drovik.image, 0, top - row, 0, row, Drovik.width, rows);
+        }
+      }
     },
 
     // Chromium keeps a copy of localStorage in each window's process and tells the others of a

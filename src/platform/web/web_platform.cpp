@@ -21,6 +21,7 @@ constexpr int32_t kScreenHeightPx = 768;
 // Longer than this without yielding and the page stops answering; a slow step yields between
 // its passes.
 constexpr uint32_t kMaxBusyMs = 50;
+constexpr uint32_t kPumpsPerClockRead = 16;
 
 WebPlatform* current = nullptr;
 
@@ -38,9 +39,7 @@ WebPlatform* WebPlatform::Current() {
 }
 
 WebPlatform::WebPlatform()
-    : visible_(kFieldWidth, kFieldHeight),
-      persistent_(kFieldWidth, kFieldHeight),
-      frame_(static_cast<size_t>(kFieldWidth) * kFieldHeight) {
+    : visible_(kFieldWidth, kFieldHeight), persistent_(kFieldWidth, kFieldHeight) {
   current = this;
   drovik_js_init(kFieldWidth, kFieldHeight);
   lineHeight_ = drovik_js_line_height();
@@ -99,19 +98,17 @@ std::optional<std::string> WebPlatform::NewestReplayKey() {
   return WebFileStore::KeyFor(*path);
 }
 
-const uint8_t* WebPlatform::FrameBytes() {
-  // One 32-bit store a pixel: R, G, B, opaque, in memory order on a little-endian machine (which
-  // WebAssembly is).
-  const Surface& s = visible_.surface();
-  uint32_t* out = frame_.data();
-  for (int32_t y = 0; y < s.height; ++y) {
-    const uint32_t* row = s.Address(0, y);
-    for (int32_t x = 0; x < s.width; ++x) {
-      const uint32_t pixel = row[x];
-      *out++ = 0xFF000000u | ((pixel >> 16) & 0xFFu) | (pixel & 0xFF00u) | ((pixel & 0xFFu) << 16);
-    }
+const int32_t* WebPlatform::Frame() {
+  frame_.Update(visible_.surface());
+  // A wasm32 address fits an int32_t.
+  frameView_[0] = static_cast<int32_t>(reinterpret_cast<uintptr_t>(frame_.bytes()));
+  for (size_t i = 0; i < frame_.runs().size(); ++i) {
+    const RgbaFrame::Run& run = frame_.runs()[i];
+    frameView_[1 + 3 * i] = run.top;
+    frameView_[2 + 3 * i] = run.frameRow;
+    frameView_[3 + 3 * i] = run.rows;
   }
-  return reinterpret_cast<const uint8_t*>(frame_.data());
+  return frameView_.data();
 }
 
 // --- events and waiting ---
@@ -141,7 +138,11 @@ void WebPlatform::HoldWhileUnlocked() {
 }
 
 void WebPlatform::PumpEvents() {
-  if (GetTickCount() - lastYield_ > kMaxBusyMs) Sleep(0);
+  // A step pumps some thirty times; reading the clock costs a call out to the page each time.
+  if (++pumpsUnclocked_ >= kPumpsPerClockRead) {
+    pumpsUnclocked_ = 0;
+    if (GetTickCount() - lastYield_ > kMaxBusyMs) Sleep(0);
+  }
   if (Held()) HoldWhileUnlocked();
   queue_.RunPending();
 }
@@ -199,6 +200,7 @@ void WebPlatform::DrawText(Surface& target, int32_t x, int32_t y, std::string_vi
   target.Unroll();
   drovik_js_draw_text(target.pixels, target.width, target.height, target.stride, x, y,
                       text.c_str());
+  target.MarkAllChanged();
 }
 
 int32_t WebPlatform::LineHeight() {
@@ -354,9 +356,9 @@ EMSCRIPTEN_KEEPALIVE char* drovik_web_newest_replay() {
   return key ? PageCopy(*key) : nullptr;
 }
 
-EMSCRIPTEN_KEEPALIVE const uint8_t* drovik_web_frame() {
+EMSCRIPTEN_KEEPALIVE const int32_t* drovik_web_frame() {
   auto* web = drovik::web::WebPlatform::Current();
-  return web == nullptr ? nullptr : web->FrameBytes();
+  return web == nullptr ? nullptr : web->Frame();
 }
 
 }  // extern "C"

@@ -5,6 +5,8 @@
 // wait yields to the browser through ASYNCIFY.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "platform/event_queue.h"
 #include "platform/platform.h"
+#include "platform/rgba_frame.h"
 #include "platform/web/web_file_store.h"
 
 namespace drovik::web {
@@ -58,8 +61,9 @@ class WebPlatform : public Window, public Pointer, public Clock, public Dialogs 
   void LockChanged(bool locked);
   // The newest replay's key in the page's storage; nothing when none is kept.
   std::optional<std::string> NewestReplayKey();
-  // Converts the visible surface for the page's canvas; its RGBA bytes, 4 a pixel.
-  const uint8_t* FrameBytes();
+  // Brings the page's copy of the visible surface up to date: where its RGBA bytes are, then
+  // each run's first picture row, first row in those bytes and count of rows (see RgbaFrame).
+  const int32_t* Frame();
 
   // --- Window ---
   void Attach(WindowEvents* handler) override { queue_.Attach(handler); }
@@ -111,7 +115,8 @@ class WebPlatform : public Window, public Pointer, public Clock, public Dialogs 
 
   OwnedSurface visible_;
   OwnedSurface persistent_;
-  std::vector<uint32_t> frame_;  // the visible surface as the canvas takes it, RGBA
+  RgbaFrame frame_;
+  std::array<int32_t, 10> frameView_{};  // what Frame() tells the page
   EventQueue queue_;
   WebFileStore files_;
   ImportHandler importHandler_;
@@ -129,7 +134,8 @@ class WebPlatform : public Window, public Pointer, public Clock, public Dialogs 
   int32_t clientLeft_ = 0;
   int32_t clientTop_ = 0;
   int32_t lineHeight_ = 0;
-  uint32_t lastYield_ = 0;  // the tick of the last time the page had the thread
+  uint32_t lastYield_ = 0;       // the tick of the last time the page had the thread
+  uint32_t pumpsUnclocked_ = 0;  // pumps since the clock was last read for lastYield_
 };
 
 }  // namespace drovik::web
