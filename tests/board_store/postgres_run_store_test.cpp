@@ -111,9 +111,21 @@ TEST(PostgresRunStore, LosesNoStoredEntryWhenTheServerRestartsDuringAdds) {
 
   // Every connection was cut, so every store had to find its way back.
   EXPECT_GE(unavailable, kThreads);
-  // The reader's first call finds its connection gone; the next connects again.
-  EXPECT_THROW(reader->Count(), StoreUnavailable);
-  EXPECT_EQ(reader->Count(), static_cast<int64_t>(reported.size()));
+  // The reader reads through a few connections in turn: each found gone fails the one call it
+  // is found in, as StoreUnavailable, and the next on it connects again; none stays broken.
+  int readsRefused = 0;
+  for (int read = 0; read < 12; ++read) {
+    try {
+      EXPECT_EQ(reader->Count(), static_cast<int64_t>(reported.size()));
+    } catch (const StoreUnavailable&) {
+      ++readsRefused;
+    }
+  }
+  EXPECT_GE(readsRefused, 1);
+  EXPECT_LE(readsRefused, 4);
+  for (int read = 0; read < 8; ++read) {
+    EXPECT_EQ(reader->Count(), static_cast<int64_t>(reported.size()));
+  }
   for (const BoardEntry& entry : reported) {
     std::optional<BoardEntry> found = reader->Find(entry.id);
     ASSERT_TRUE(found) << entry.id;

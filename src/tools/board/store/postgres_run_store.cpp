@@ -89,7 +89,11 @@ bool IsCallersFault(const pqxx::sql_error& error) {
 
 PostgresRunStore::PostgresRunStore(std::string url) : url_(std::move(url)) {
   WithConnection(writer_, [](pqxx::connection&) {});
-  WithConnection(reader_, [](pqxx::connection&) {});
+  WithConnection(readers_[0], [](pqxx::connection&) {});
+}
+
+PostgresRunStore::Link& PostgresRunStore::Reader() {
+  return readers_[nextReader_.fetch_add(1, std::memory_order_relaxed) % readers_.size()];
 }
 
 PostgresRunStore::~PostgresRunStore() = default;
@@ -116,6 +120,14 @@ void PostgresRunStore::WithConnection(Link& link,
     // or not, and trying again answers which (the same replay is then found).
     link.connection.reset();
     throw StoreUnavailable(error.what());
+  } catch (const std::exception& error) {
+    // The library tells some failures of a connection the server dropped (reading its client
+    // encoding) in plain exceptions: kept, that connection would fail every later call.
+    if (link.connection && !link.connection->is_open()) {
+      link.connection.reset();
+      throw StoreUnavailable(error.what());
+    }
+    throw;
   }
 }
 
@@ -150,7 +162,7 @@ RunStore::AddResult PostgresRunStore::Add(const BoardEntry& entry, std::string_v
 
 std::optional<BoardEntry> PostgresRunStore::Find(int64_t id) {
   std::optional<BoardEntry> entry;
-  WithConnection(reader_, [&](pqxx::connection& connection) {
+  WithConnection(Reader(), [&](pqxx::connection& connection) {
     pqxx::nontransaction work(connection);
     entry = EntryWithRank(work.exec_prepared("find_by_id", id));
   });
@@ -159,7 +171,7 @@ std::optional<BoardEntry> PostgresRunStore::Find(int64_t id) {
 
 std::optional<std::string> PostgresRunStore::ReplayBytes(int64_t id) {
   std::optional<std::string> bytes;
-  WithConnection(reader_, [&](pqxx::connection& connection) {
+  WithConnection(Reader(), [&](pqxx::connection& connection) {
     pqxx::nontransaction work(connection);
     pqxx::result result = work.exec_prepared("replay_bytes", id);
     if (!result.empty()) bytes = pqxx::binarystring(result[0][0]).str();
@@ -170,7 +182,7 @@ std::optional<std::string> PostgresRunStore::ReplayBytes(int64_t id) {
 std::vector<BoardEntry> PostgresRunStore::Ranking(int64_t limit, int64_t offset) {
   if (limit < 0 || offset < 0) throw std::invalid_argument("a negative limit or offset");
   std::vector<BoardEntry> entries;
-  WithConnection(reader_, [&](pqxx::connection& connection) {
+  WithConnection(Reader(), [&](pqxx::connection& connection) {
     pqxx::nontransaction work(connection);
     pqxx::result result = work.exec_prepared("ranking", limit, offset);
     entries.clear();
@@ -184,7 +196,7 @@ std::vector<BoardEntry> PostgresRunStore::Ranking(int64_t limit, int64_t offset)
 
 int64_t PostgresRunStore::Count() {
   int64_t count = 0;
-  WithConnection(reader_, [&](pqxx::connection& connection) {
+  WithConnection(Reader(), [&](pqxx::connection& connection) {
     pqxx::nontransaction work(connection);
     pqxx::result result = work.exec_prepared("count");
     count = result.empty() ? 0 : result[0][0].as<int64_t>();

@@ -2,9 +2,12 @@
 // drovik-board processes. A lost connection (the server restarting, the network) fails only the
 // call it happens in, as StoreUnavailable; the next call connects again, so a server recovers
 // without being restarted itself. Safe to share between threads: writes take turns on one
-// connection and reads on another, so that reading the ranking never waits behind a submission.
+// connection and reads share a few others, so that reading the ranking never waits behind a
+// submission, nor, with a few readers at once, behind each other.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -37,9 +40,13 @@ class PostgresRunStore final : public RunStore {
   // library's failures into the store's exceptions and drops a connection that failed.
   void WithConnection(Link& link, const std::function<void(pqxx::connection&)>& work);
 
+  // The next reader's link, in turn; each connects when first used.
+  Link& Reader();
+
   std::string url_;
   Link writer_;
-  Link reader_;
+  std::array<Link, 4> readers_;
+  std::atomic<size_t> nextReader_{0};
 };
 
 }  // namespace drovik
