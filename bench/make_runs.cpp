@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -40,8 +41,12 @@ std::string LaneBotRun(uint32_t seed, const std::string& name, unsigned seconds)
   return player.KeptReplay();
 }
 
-void Write(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
+bool Write(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+  out.close();
+  if (!out) std::fprintf(stderr, "drovik_make_runs: cannot write %s\n", path.c_str());
+  return static_cast<bool>(out);
 }
 
 }  // namespace
@@ -56,6 +61,8 @@ int main(int argc, char** argv) {
     return 64;
   }
   const std::string folder = argv[2];
+  std::error_code madeFolder;
+  std::filesystem::create_directories(folder, madeFolder);
   unsigned made = 0;
   // A bot's run that the proof refuses would say the recorder or the proof is wrong: give up on
   // a few, not on many.
@@ -72,9 +79,12 @@ int main(int argc, char** argv) {
     drovik::ReplayFile boasted = *proof.claimed;
     boasted.finalScore += 1;
     ++made;
-    Write(folder + "/good-" + std::to_string(made) + drovik::kReplayExtension, good);
-    Write(folder + "/bad-" + std::to_string(made) + drovik::kReplayExtension,
-          drovik::EncodeReplay(boasted));
+    // Nothing written is nothing made: the tests that read the folder would find it empty.
+    if (!Write(folder + "/good-" + std::to_string(made) + drovik::kReplayExtension, good) ||
+        !Write(folder + "/bad-" + std::to_string(made) + drovik::kReplayExtension,
+               drovik::EncodeReplay(boasted))) {
+      return 1;
+    }
   }
   std::printf("%u proven runs and as many refused ones in %s\n", made, folder.c_str());
   return made == count ? 0 : 1;
