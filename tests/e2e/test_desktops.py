@@ -27,6 +27,7 @@ PLUGINS = [  # name, what the player set, the window's shell then
     ("wayland-plugin", {"QT_QPA_PLATFORM": "wayland"}, "xdg_shell"),
 ]
 SHADOW = 16  # how far a window's shadow may reach past its frame
+RAISED = "raised over the game"  # the X window raised above a held run, and its text
 STEP = 3  # screenshots are looked through every STEP-th pixel for a cursor
 
 
@@ -49,6 +50,17 @@ def mark_near(shot, row, column):
     """Whether a mark stands by this column: the mark is a disc of radius 2 whose top stands on
     the row below the pointer's."""
     return any(shot.pixel(x, row + 1) != (0, 0, 0) for x in range(column - 3, column + 4))
+
+
+def run_over(c, window, besides=None):
+    """Whether the run has ended: Start enabled again, or the name dialog shown."""
+    return start_caption_dark(c.screenshot(), window) or c.dialog_shown(besides)
+
+
+def inside(point, rect):
+    x, y = point
+    left, top, width, height = rect
+    return left <= x < left + width and top <= y < top + height
 
 
 class RunEnded(Exception):
@@ -110,6 +122,8 @@ class DesktopTest(unittest.TestCase):
 
         with self.subTest(way="minimised and restored"):
             self.minimised_and_restored(c, env, shell)
+        with self.subTest(way="another window raised, the game clicked again"):
+            self.raised_over_and_clicked_again(c, env, shell)
 
         # Every other way out of a held run.
         ways = [("SIGTERM", lambda game: game.send_signal(signal.SIGTERM), -signal.SIGTERM),
@@ -172,6 +186,89 @@ class DesktopTest(unittest.TestCase):
                     game.wait()
         self.fail("every run ended before the window was restored")
 
+    def raised_over_and_clicked_again(self, c, env, shell):
+        """Another window raised above a held run takes the pointer: it is shown and goes where
+        the player takes it. A click on the game holds it on the lane again, hidden."""
+        for attempt in range(3):
+            game, window = c.start_game(env)
+            other = None
+            try:
+                self.held_run(c, game, window, shell, pushes=[])
+                if shell == "xwayland":
+                    # Away from the lane's left end, where Start left it: an end is soon hit.
+                    c.pointer.move_by(FIELD[0] // 2, 0)
+                # An X client, placed over the frame's lower left corner, clear of the field's
+                # middle where the game is clicked again.
+                left, top, width, height = window["frame"]
+                other = c.spawn(["xmessage", "-title", RAISED, "-geometry",
+                                 f"+{max(left - 100, 0)}+{top + height - 60}", RAISED])
+                wait_for("the other window to have the keyboard", lambda: c.focused(RAISED),
+                         timeout=5)
+                covered = wait_for("the other window to stand still",
+                                   lambda: self.other_window(c, window), timeout=5)
+                if run_over(c, window, covered):
+                    continue  # a disc ended the run meanwhile: played again
+                if shell == "xwayland":
+                    # Over the other window, Xwayland's X pointer goes with it.
+                    x, y, w, h = covered
+                    c.pointer.move_to(x + w // 2, y + h // 2)
+                    wait_for("the X pointer over the other window",
+                             lambda: c.x_pointer() == (x + w // 2, y + h // 2), timeout=5)
+                self.check_cursor_free(c, "raised")
+                field_left, field_top, _, _ = field_rect(window)
+                c.pointer.move_to(field_left + FIELD[0] // 2, field_top + FIELD[1] // 2)
+                c.pointer.click()
+                lane_left, lane_right, row = lane(window)
+
+                def held():
+                    # The grab may be refused while the window manager still holds the click
+                    # that focused the window; the game tries again.
+                    if run_over(c, window, covered):
+                        raise RunEnded()
+                    c.pointer.move_by(-3000, 0)
+                    x, y = c.x_pointer()
+                    return y == row and lane_left <= x <= lane_right
+
+                try:
+                    # The name dialog, asked for by a run ended meanwhile, keeps the keyboard.
+                    wait_for("the game's window to have the keyboard",
+                             lambda: c.game_focused() or c.dialog_shown(covered), timeout=5)
+                    if run_over(c, window, covered):
+                        raise RunEnded()
+                    if shell == "xwayland":
+                        wait_for("the pointer held on the lane again", held, timeout=5)
+                    else:
+                        self.cross_lane(c, window)
+                    self.held_pushes(c, game, window, shell, PUSHES[:2] + PUSHES[-1:],
+                                     "clicked-again", covered)
+                except RunEnded:
+                    continue
+                game.send_signal(signal.SIGTERM)
+                self.check_given_back(c, game, -signal.SIGTERM)
+                return
+            finally:
+                for process in (game, other):
+                    if process and process.poll() is None:
+                        process.kill()
+                        process.wait()
+        self.fail("every run ended before the game was clicked again")
+
+    def other_window(self, c, window):
+        """The rectangle around what differs from the bare desktop outside the game's frame and
+        its shadow, once two screenshots agree on it (a window just mapped may still be
+        growing); None before."""
+        left, top, width, height = window["frame"]
+        around = (left - SHADOW, top - SHADOW, width + 2 * SHADOW, height + 2 * SHADOW)
+        boxes = []
+        for _ in range(2):
+            points = c.screenshot().differing_outside(around, c.background, DITHER, STEP)
+            if not points:
+                return None
+            xs, ys = [x for x, _ in points], [y for _, y in points]
+            boxes.append((max(min(xs) - STEP, 0), max(min(ys) - STEP, 0), max(xs) - min(xs) + 2 * STEP + 1,
+                          max(ys) - min(ys) + 2 * STEP + 1))
+        return boxes[0] if boxes[0] == boxes[1] else None
+
     def check_placed(self, c, window, shell):
         """Through Xwayland the game centres its window, as under X11. On the Wayland plugin the
         compositor places it; it stands whole on the screen."""
@@ -213,16 +310,20 @@ class DesktopTest(unittest.TestCase):
                 if attempt == 2 or not start_caption_dark(c.screenshot(), window):
                     raise
         if shell != "xwayland":
-            # Nothing can put a Wayland pointer anywhere: the hold begins where it enters the
-            # lane, so it goes down across it a pixel at a time.
-            c.pointer.move_to(left + FIELD[0] // 2, row - 4)
-            for _ in range(8):
-                c.pointer.move_by(0, 1)
+            self.cross_lane(c, window)
         self.held_pushes(c, game, window, shell, pushes, "pushed")
 
-    def held_pushes(self, c, game, window, shell, pushes, label):
+    def cross_lane(self, c, window):
+        """Nothing can put a Wayland pointer anywhere: the hold begins where it enters the lane,
+        so it goes down across it a pixel at a time."""
+        c.pointer.move_to(window["rect"][0] + FIELD[0] // 2, lane(window)[2] - 4)
+        for _ in range(8):
+            c.pointer.move_by(0, 1)
+
+    def held_pushes(self, c, game, window, shell, pushes, label, covered=None):
         """Pushes the held pointer: it stays on the lane's row and inside the window, hidden,
-        and the mark follows it to the lane's ends."""
+        and the mark follows it to the lane's ends. What the covered rectangle shows (another
+        window) is not taken for a cursor."""
         lane_left, lane_right, row = lane(window)
         ends = {"left": lane_left + 1, "right": lane_right - 1}
         for number, (push, end) in enumerate(pushes):
@@ -238,7 +339,7 @@ class DesktopTest(unittest.TestCase):
                 def reached():
                     shot = c.screenshot()
                     # Start enabled again: the run is over, its name dialog maybe still coming.
-                    if start_caption_dark(shot, window) or c.dialog_shown():
+                    if start_caption_dark(shot, window) or c.dialog_shown(covered):
                         raise RunEnded()
                     return mark_near(shot, row, ends[end])
 
@@ -250,7 +351,8 @@ class DesktopTest(unittest.TestCase):
         # an edge or a corner of the screen.
         left, top, width, height = window["frame"]
         around = (left - SHADOW, top - SHADOW, width + 2 * SHADOW, height + 2 * SHADOW)
-        stray = shot.differing_outside(around, c.background, DITHER, STEP)
+        stray = [point for point in shot.differing_outside(around, c.background, DITHER, STEP)
+                 if not (covered and inside(point, covered))]
         self.assertTrue(not stray, f"a cursor outside the window, at {stray[:3]}")
         # No cursor over the field either: a drawn one would bring its grey edges.
         self.assertLessEqual(shot.colours(field_rect(window)), PALETTE, "the cursor is shown")
@@ -260,9 +362,13 @@ class DesktopTest(unittest.TestCase):
         """The game ends with status; the pointer is free again, and shown."""
         wait_for("the game to end", lambda: game.poll() is not None)
         self.assertEqual(game.returncode, status, c.game_output())
+        self.check_cursor_free(c)
+
+    def check_cursor_free(self, c, label=None):
+        """The pointer goes to the screen's top left corner and is shown there."""
         c.pointer.move_by(-3000, -3000)
         c.pointer.move_by(40, 40)
-        shot = c.screenshot()
+        shot = c.screenshot(label)
         corner = c.background.row
         drawn = [x for y in range(38, 66)
                  for x in shot.differing(y, 38, 60, corner(y, 38, 60), DITHER)]

@@ -665,10 +665,11 @@ class Mutter(DBusDesktop):
         outer_top = top - self.x_frame_top() if shell == "xwayland" else frame[1]
         return {"rect": rect, "frame": frame, "shell": shell, "outer_top": outer_top}
 
-    def dialog_shown(self):
+    def dialog_shown(self, besides=None):
         """Whether the name dialog is shown: an X window of its name through Xwayland; on the
         Wayland plugin, a box of Qt's window colour outside the game's frame (its bars and
-        borders are of that colour) or over its field."""
+        borders are of that colour) or over its field. The besides rectangle (another window,
+        framed as the dialog) is not looked at."""
         if self.game_shell() == "xwayland":
             return self.x_window_shown(NAME_DIALOG)
         shot = self.screenshot()
@@ -676,19 +677,25 @@ class Mutter(DBusDesktop):
         field_left, field_top, field_width, field_height = field_rect(self.placed)
         colour = bytes(QT_WINDOW)
         count = lambda y, x0, x1: shot.row(y, max(x0, 0), min(x1, shot.width)).count(colour)
+        other_left, other_top, other_width, other_height = besides or (0, 0, 0, 0)
         outside = sum(count(y, 0, shot.width) -
-                      (count(y, left, left + width) if top <= y < top + height else 0)
+                      (count(y, left, left + width) if top <= y < top + height else 0) -
+                      (count(y, other_left, other_left + other_width)
+                       if other_top <= y < other_top + other_height else 0)
                       for y in range(shot.height))
         over_field = sum(count(y, field_left, field_left + field_width)
                          for y in range(field_top, field_top + field_height))
         return outside + over_field > 3000
 
     def game_focused(self):
-        """Whether the game's window has the keyboard: Xwayland's active window; mutter tells
-        nothing of Wayland clients, so there the box's closing is given a moment."""
-        if self.game_shell() == "xwayland":
+        return self.focused("Drovik")
+
+    def focused(self, name):
+        """Whether the window of this name has the keyboard: Xwayland's active window; mutter
+        tells nothing of Wayland clients, so the game's window there is given a moment."""
+        if name != "Drovik" or self.game_shell() == "xwayland":
             return self.run("xdotool", "getactivewindow", "getwindowname",
-                            check=False).strip() == "Drovik"
+                            check=False).strip() == name
         time.sleep(0.5)
         return True
 
@@ -827,8 +834,11 @@ class KWin(DBusDesktop):
     def restore(self):
         self.script("window.minimized = false; workspace.activeClient = window;")
 
-    def dialog_shown(self):
+    def dialog_shown(self, besides=None):
         return any(w["caption"] == NAME_DIALOG for w in self.windows())
 
     def game_focused(self):
-        return (self.game_window() or {}).get("focused")
+        return self.focused("Drovik")
+
+    def focused(self, name):
+        return any(w["caption"] == name and w["active"] for w in self.windows())
