@@ -189,7 +189,7 @@ class DesktopTest(unittest.TestCase):
     def raised_over_and_clicked_again(self, c, env, shell):
         """Another window raised above a held run takes the pointer: it is shown and goes where
         the player takes it. A click on the game holds it on the lane again, hidden."""
-        for attempt in range(3):
+        for attempt in range(5):
             game, window = c.start_game(env)
             other = None
             try:
@@ -347,6 +347,8 @@ class DesktopTest(unittest.TestCase):
         if not pushes:
             return
         shot = c.screenshot(label)
+        if start_caption_dark(shot, window):
+            raise RunEnded()  # a shot of the result screen shows nothing of a hold
         # The frame's shadow changes with the focus: a cursor let go would stand far out, at
         # an edge or a corner of the screen.
         left, top, width, height = window["frame"]

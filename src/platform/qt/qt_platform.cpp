@@ -209,7 +209,9 @@ void QtPlatform::Activated(bool active) {
   } else if (yielded_) {
     yielded_ = false;
     if (cursorHidden_) window_->setCursor(Qt::BlankCursor);
-    Confine(0);  // PumpEvents tries again while another client still holds the pointer
+    // Taken again by PumpEvents a moment later: under mutter, a grab taken at once, inside the
+    // click that activated the window, left the cursor shown and the game without its moves.
+    sinceGrabAttempt_.restart();
   }
 }
 
