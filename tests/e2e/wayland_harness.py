@@ -379,12 +379,17 @@ class Desktop:
         folder when labelled."""
         shot = self._grab()
         if label:
-            path = os.path.join(OUT, f"{self.name}-{label}.ppm")
-            with open(path, "wb") as f:
-                f.write(shot.ppm())
-            subprocess.run(["convert", path, path[:-4] + ".png"], check=False)
-            os.remove(path)
+            self.keep(shot, label)
         return shot
+
+    def keep(self, shot, label):
+        """Keeps a screenshot as a PNG in the build folder; a shot taken while time counts is
+        kept once it no longer does."""
+        path = os.path.join(OUT, f"{self.name}-{label}.ppm")
+        with open(path, "wb") as f:
+            f.write(shot.ppm())
+        subprocess.run(["convert", path, path[:-4] + ".png"], check=False)
+        os.remove(path)
 
     def key(self, name):
         self.pointer.key(name)
@@ -413,6 +418,14 @@ class Desktop:
         _, _, values = answer.partition("=")
         extents = [int(v) for v in values.split(",") if v.strip().isdigit()]
         return extents[2] if len(extents) == 4 else 0
+
+    def x_window_rect(self, name):
+        """Where Xwayland has the X window of this name: left, top, width, height."""
+        answer = self.run("xwininfo", "-name", name)
+        values = dict(line.strip().split(":", 1) for line in answer.splitlines()
+                      if line.strip().startswith(("Absolute upper-left", "Width", "Height")))
+        return tuple(int(values[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y",
+                                              "Width", "Height"))
 
     def x_window_shown(self, name):
         """Whether Xwayland shows a window of this name."""
@@ -665,11 +678,10 @@ class Mutter(DBusDesktop):
         outer_top = top - self.x_frame_top() if shell == "xwayland" else frame[1]
         return {"rect": rect, "frame": frame, "shell": shell, "outer_top": outer_top}
 
-    def dialog_shown(self, besides=None):
+    def dialog_shown(self):
         """Whether the name dialog is shown: an X window of its name through Xwayland; on the
         Wayland plugin, a box of Qt's window colour outside the game's frame (its bars and
-        borders are of that colour) or over its field. The besides rectangle (another window,
-        framed as the dialog) is not looked at."""
+        borders are of that colour) or over its field."""
         if self.game_shell() == "xwayland":
             return self.x_window_shown(NAME_DIALOG)
         shot = self.screenshot()
@@ -677,11 +689,8 @@ class Mutter(DBusDesktop):
         field_left, field_top, field_width, field_height = field_rect(self.placed)
         colour = bytes(QT_WINDOW)
         count = lambda y, x0, x1: shot.row(y, max(x0, 0), min(x1, shot.width)).count(colour)
-        other_left, other_top, other_width, other_height = besides or (0, 0, 0, 0)
         outside = sum(count(y, 0, shot.width) -
-                      (count(y, left, left + width) if top <= y < top + height else 0) -
-                      (count(y, other_left, other_left + other_width)
-                       if other_top <= y < other_top + other_height else 0)
+                      (count(y, left, left + width) if top <= y < top + height else 0)
                       for y in range(shot.height))
         over_field = sum(count(y, field_left, field_left + field_width)
                          for y in range(field_top, field_top + field_height))
@@ -834,7 +843,7 @@ class KWin(DBusDesktop):
     def restore(self):
         self.script("window.minimized = false; workspace.activeClient = window;")
 
-    def dialog_shown(self, besides=None):
+    def dialog_shown(self):
         return any(w["caption"] == NAME_DIALOG for w in self.windows())
 
     def game_focused(self):
