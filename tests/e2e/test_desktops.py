@@ -244,20 +244,20 @@ class DesktopTest(unittest.TestCase):
                                     f"+{max(left - 100, 0)}+{top + height - 60}", RAISED]))
             wait_for("the other window to have the keyboard", lambda: c.focused(RAISED),
                      timeout=5)
-            # Free: the pointer reaches the other window, where Xwayland follows it (on the
-            # Wayland plugin as well: the other window is an X one) ...
-            def moved_over():
-                # Moved again until the game has heard that it lost the keyboard (till then the
-                # pointer is still held on the lane) and the window manager has placed the other
-                # window.
+            # Free and shown: taken over the other window and on to the screen's corner, where
+            # the cursor is drawn. Taken again until the game has heard that it lost the
+            # keyboard: till then the pointer is held on the lane. (KWin's Xwayland may go on
+            # telling the X pointer on the lane after the grab is gone, the cursor drawn over
+            # the other window: only a screenshot tells.)
+            def given_back():
                 x, y, w, h = c.x_window_rect(RAISED)
-                over = (x + w // 2, y + h // 2)
-                c.pointer.move_to(*over)
-                return c.x_pointer() == over
+                c.pointer.move_to(x + w // 2, y + h // 2)
+                try:
+                    return self.check_cursor_free(c)
+                except AssertionError:
+                    return None
 
-            wait_for("the X pointer over the other window", moved_over, timeout=5)
-            # ... and shown at the screen's corner.
-            freed = self.check_cursor_free(c)
+            freed = wait_for("the cursor given back", given_back, timeout=3)
             c.pointer.move_to(lane_right, field_top + FIELD[1] // 2)
             c.pointer.click()
             wait_for("the other window to lose the keyboard", lambda: not c.focused(RAISED),
