@@ -187,10 +187,10 @@ class DesktopTest(unittest.TestCase):
     def raised_over_and_clicked_again(self, c, env, shell):
         """Another window raised above a held run takes the pointer: it is free and shown. A
         click on the game holds it on the lane again, hidden. A run lasts about three seconds
-        and the raise comes half way through it, so between the raise and the click again one
-        screenshot is waited for, the one showing the cursor given back; the last shot, with
-        the run still on, shows that every earlier check saw a run. What the other window
-        covers is measured once the game has ended."""
+        and the raise comes as soon as it is held, so between the raise and the click again
+        only the screenshot showing the cursor given back is taken; the last shot, with the run
+        still on, shows that every earlier check saw a run. What the other window covers is
+        measured once the game has ended."""
         began = time.monotonic()
         stopped_at = None
         for attempt in range(RAISE_ATTEMPTS):
