@@ -370,8 +370,9 @@ class DesktopTest(unittest.TestCase):
                 # Looked at twice only: a run held at an end of the lane is soon hit.
                 def reached():
                     shot = c.screenshot()
-                    # Start enabled again: the run is over, its name dialog maybe still coming.
-                    if start_caption_dark(shot, window):
+                    # Start enabled again, or the name dialog shown: the run is over. (Not the
+                    # dialog with another window about, which mutter could take for it.)
+                    if start_caption_dark(shot, window) or (outside and c.dialog_shown()):
                         raise RunEnded(f"after {push}")
                     return mark_near(shot, row, ends[end])
 
