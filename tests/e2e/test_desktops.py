@@ -8,6 +8,7 @@ giving the pointer back, shown."""
 import os
 import shutil
 import signal
+import time
 import unittest
 
 from harness import FIELD, PALETTE, SCREEN, wait_for
@@ -27,6 +28,9 @@ PLUGINS = [  # name, what the player set, the window's shell then
     ("wayland-plugin", {"QT_QPA_PLATFORM": "wayland"}, "xdg_shell"),
 ]
 SHADOW = 16  # how far a window's shadow may reach past its frame
+RAISED = "raised over the game"  # the X window raised above a held run, and its text
+# Runs tried for the raise and the click again; a disc ends some before the checks are through.
+RAISE_ATTEMPTS = 8
 STEP = 3  # screenshots are looked through every STEP-th pixel for a cursor
 
 
@@ -49,6 +53,12 @@ def mark_near(shot, row, column):
     """Whether a mark stands by this column: the mark is a disc of radius 2 whose top stands on
     the row below the pointer's."""
     return any(shot.pixel(x, row + 1) != (0, 0, 0) for x in range(column - 3, column + 4))
+
+
+def inside(point, rect):
+    x, y = point
+    left, top, width, height = rect
+    return left <= x < left + width and top <= y < top + height
 
 
 class RunEnded(Exception):
@@ -110,6 +120,8 @@ class DesktopTest(unittest.TestCase):
 
         with self.subTest(way="minimised and restored"):
             self.minimised_and_restored(c, env, shell)
+        with self.subTest(way="another window raised, the game clicked again"):
+            self.raised_over_and_clicked_again(c, env, shell)
 
         # Every other way out of a held run.
         ways = [("SIGTERM", lambda game: game.send_signal(signal.SIGTERM), -signal.SIGTERM),
@@ -172,6 +184,121 @@ class DesktopTest(unittest.TestCase):
                     game.wait()
         self.fail("every run ended before the window was restored")
 
+    def raised_over_and_clicked_again(self, c, env, shell):
+        """Another window raised above a held run takes the pointer: it is free and shown. A
+        click on the game holds it on the lane again, hidden. A run lasts about three seconds
+        and the raise comes as soon as it is held, so between the raise and the click again
+        only the screenshot showing the cursor given back is taken; the last shot, with the run
+        still on, shows that every earlier check saw a run. What the other window covers is
+        measured once the game has ended."""
+        began = time.monotonic()
+        stopped_at = None
+        for attempt in range(RAISE_ATTEMPTS):
+            game, window = c.start_game(env)
+            spawned = []
+            try:
+                try:
+                    freed, held = self.raise_and_click_again(c, game, window, shell, spawned)
+                except RunEnded as ended:
+                    stopped_at = str(ended)
+                    continue
+                game.send_signal(signal.SIGTERM)
+                self.check_given_back(c, game, -signal.SIGTERM)
+                # Measured with the cursor over where the game stood, which is not looked at.
+                left, top, width, height = window["frame"]
+                c.pointer.move_to(left + width // 2, top + height // 2)
+                covered = wait_for("the other window to stand still",
+                                   lambda: self.other_window(c, window), timeout=5)
+                c.keep(freed, "raised")
+                c.keep(held, "clicked-again")
+                self.check_no_cursor_outside(c, window, held, covered)
+                print(f"\n{c.name}: another window raised, the game clicked again: "
+                      f"{time.monotonic() - began:.1f} s, {attempt + 1} run(s)", end="")
+                return
+            finally:
+                for process in (game, *spawned):
+                    if process.poll() is None:
+                        process.kill()
+                        process.wait()
+        self.fail(f"every run ended before the game was held again; the last stopped at: "
+                  f"{stopped_at}")
+
+    def raise_and_click_again(self, c, game, window, shell, spawned):
+        """One held run through the raise and the click again; gives the screenshots of the
+        cursor given back and of the hold taken again. A failed check, once the run is seen
+        to have ended, is a RunEnded: a disc may end the run at any moment."""
+        lane_left, lane_right, row = lane(window)
+        _, field_top, _, _ = field_rect(window)
+        try:
+            self.held_run(c, game, window, shell, pushes=[])
+            if shell == "xwayland":
+                # The lane's right end, the field's last column, is hit least: a disc reaches 3
+                # columns either side of its centre, a whole pixel rounded from a place along
+                # the field's 450, and only 4.5 of those 450 reach the last column (7 reach one
+                # in the middle).
+                c.pointer.move_by(3000, 0)
+            # An X client, over the frame's lower left corner, clear of the lane's right end
+            # where the game is clicked again.
+            left, top, width, height = window["frame"]
+            spawned.append(c.spawn(["xmessage", "-title", RAISED, "-geometry",
+                                    f"+{max(left - 100, 0)}+{top + height - 60}", RAISED]))
+            wait_for("the other window to have the keyboard", lambda: c.focused(RAISED),
+                     timeout=5)
+            # Free and shown: taken over the other window and on to the screen's corner, where
+            # the cursor is drawn. Taken again until the game has heard that it lost the
+            # keyboard: till then the pointer is held on the lane. (KWin's Xwayland may go on
+            # telling the X pointer on the lane after the grab is gone, the cursor drawn over
+            # the other window: only a screenshot tells.)
+            def given_back():
+                x, y, w, h = c.x_window_rect(RAISED)
+                c.pointer.move_to(x + w // 2, y + h // 2)
+                try:
+                    return self.check_cursor_free(c)
+                except AssertionError:
+                    return None
+
+            freed = wait_for("the cursor given back", given_back, timeout=3)
+            c.pointer.move_to(lane_right, field_top + FIELD[1] // 2)
+            c.pointer.click()
+            wait_for("the other window to lose the keyboard", lambda: not c.focused(RAISED),
+                     timeout=5)
+            if shell == "xwayland":
+                def on_lane():
+                    # The game takes the grab a moment after its window is active again.
+                    c.pointer.move_by(3000, 0)
+                    x, y = c.x_pointer()
+                    return y == row and lane_left <= x <= lane_right
+
+                wait_for("the pointer held on the lane again", on_lane, timeout=5)
+            else:
+                self.cross_lane(c, window, lane_right)
+            # Pushes ending at the lane's right end, where the last shot is taken.
+            held = self.held_pushes(c, game, window, shell, [PUSHES[0], PUSHES[-1], PUSHES[1]],
+                                    outside=False)
+        except AssertionError as failed:
+            shot = c.screenshot()
+            if start_caption_dark(shot, window) or (shell == "xwayland" and c.dialog_shown()):
+                raise RunEnded(failed) from None
+            c.keep(shot, "failure-raised")
+            raise
+        return freed, held
+
+    def other_window(self, c, window):
+        """The rectangle around what differs from the bare desktop outside the game's frame and
+        its shadow, once two screenshots agree on it (a window just mapped may still be
+        growing); None before."""
+        left, top, width, height = window["frame"]
+        around = (left - SHADOW, top - SHADOW, width + 2 * SHADOW, height + 2 * SHADOW)
+        boxes = []
+        for _ in range(2):
+            points = c.screenshot().differing_outside(around, c.background, DITHER, STEP)
+            if not points:
+                return None
+            xs, ys = [x for x, _ in points], [y for _, y in points]
+            boxes.append((max(min(xs) - STEP, 0), max(min(ys) - STEP, 0), max(xs) - min(xs) + 2 * STEP + 1,
+                          max(ys) - min(ys) + 2 * STEP + 1))
+        return boxes[0] if boxes[0] == boxes[1] else None
+
     def check_placed(self, c, window, shell):
         """Through Xwayland the game centres its window, as under X11. On the Wayland plugin the
         compositor places it; it stands whole on the screen."""
@@ -213,16 +340,22 @@ class DesktopTest(unittest.TestCase):
                 if attempt == 2 or not start_caption_dark(c.screenshot(), window):
                     raise
         if shell != "xwayland":
-            # Nothing can put a Wayland pointer anywhere: the hold begins where it enters the
-            # lane, so it goes down across it a pixel at a time.
-            c.pointer.move_to(left + FIELD[0] // 2, row - 4)
-            for _ in range(8):
-                c.pointer.move_by(0, 1)
+            self.cross_lane(c, window)
         self.held_pushes(c, game, window, shell, pushes, "pushed")
 
-    def held_pushes(self, c, game, window, shell, pushes, label):
+    def cross_lane(self, c, window, column=None):
+        """Nothing can put a Wayland pointer anywhere: the hold begins where it enters the lane,
+        so it goes down across it a pixel at a time (by the field's middle unless told)."""
+        column = window["rect"][0] + FIELD[0] // 2 if column is None else column
+        c.pointer.move_to(column, lane(window)[2] - 4)
+        for _ in range(8):
+            c.pointer.move_by(0, 1)
+
+    def held_pushes(self, c, game, window, shell, pushes, label=None, outside=True):
         """Pushes the held pointer: it stays on the lane's row and inside the window, hidden,
-        and the mark follows it to the lane's ends."""
+        and the mark follows it to the lane's ends. Gives the last screenshot, kept under label;
+        outside=False leaves the look outside the window to the caller (another window stands
+        there)."""
         lane_left, lane_right, row = lane(window)
         ends = {"left": lane_left + 1, "right": lane_right - 1}
         for number, (push, end) in enumerate(pushes):
@@ -237,36 +370,52 @@ class DesktopTest(unittest.TestCase):
                 # Looked at twice only: a run held at an end of the lane is soon hit.
                 def reached():
                     shot = c.screenshot()
-                    # Start enabled again: the run is over, its name dialog maybe still coming.
-                    if start_caption_dark(shot, window) or c.dialog_shown():
-                        raise RunEnded()
+                    # Start enabled again, or the name dialog shown: the run is over. (Not the
+                    # dialog with another window about, which mutter could take for it.)
+                    if start_caption_dark(shot, window) or (outside and c.dialog_shown()):
+                        raise RunEnded(f"after {push}")
                     return mark_near(shot, row, ends[end])
 
                 wait_for(f"the mark at the lane's {end} end after {push}", reached, timeout=3)
         if not pushes:
-            return
+            return None
         shot = c.screenshot(label)
-        # The frame's shadow changes with the focus: a cursor let go would stand far out, at
-        # an edge or a corner of the screen.
-        left, top, width, height = window["frame"]
-        around = (left - SHADOW, top - SHADOW, width + 2 * SHADOW, height + 2 * SHADOW)
-        stray = shot.differing_outside(around, c.background, DITHER, STEP)
-        self.assertTrue(not stray, f"a cursor outside the window, at {stray[:3]}")
+        if start_caption_dark(shot, window):
+            raise RunEnded("at the last look")  # a result screen shows nothing of a hold
+        if outside:
+            self.check_no_cursor_outside(c, window, shot)
         # No cursor over the field either: a drawn one would bring its grey edges.
         self.assertLessEqual(shot.colours(field_rect(window)), PALETTE, "the cursor is shown")
         self.assertIsNone(game.poll(), c.game_output())
+        return shot
+
+    def check_no_cursor_outside(self, c, window, shot, covered=None):
+        """Nothing in the shot differs from the bare desktop outside the window but what the
+        covered rectangle shows (another window). The frame's shadow changes with the focus: a
+        cursor let go would stand far out, at an edge or a corner of the screen."""
+        left, top, width, height = window["frame"]
+        around = (left - SHADOW, top - SHADOW, width + 2 * SHADOW, height + 2 * SHADOW)
+        stray = [point for point in shot.differing_outside(around, c.background, DITHER, STEP)
+                 if not (covered and inside(point, covered))]
+        self.assertTrue(not stray, f"a cursor outside the window, at {stray[:3]}")
 
     def check_given_back(self, c, game, status):
         """The game ends with status; the pointer is free again, and shown."""
         wait_for("the game to end", lambda: game.poll() is not None)
         self.assertEqual(game.returncode, status, c.game_output())
+        self.check_cursor_free(c)
+
+    def check_cursor_free(self, c, label=None):
+        """The pointer goes to the screen's top left corner and is shown there; gives the
+        screenshot."""
         c.pointer.move_by(-3000, -3000)
         c.pointer.move_by(40, 40)
-        shot = c.screenshot()
+        shot = c.screenshot(label)
         corner = c.background.row
         drawn = [x for y in range(38, 66)
                  for x in shot.differing(y, 38, 60, corner(y, 38, 60), DITHER)]
         self.assertTrue(drawn, "no cursor at the top left corner")
+        return shot
 
 
 if __name__ == "__main__":

@@ -379,12 +379,17 @@ class Desktop:
         folder when labelled."""
         shot = self._grab()
         if label:
-            path = os.path.join(OUT, f"{self.name}-{label}.ppm")
-            with open(path, "wb") as f:
-                f.write(shot.ppm())
-            subprocess.run(["convert", path, path[:-4] + ".png"], check=False)
-            os.remove(path)
+            self.keep(shot, label)
         return shot
+
+    def keep(self, shot, label):
+        """Keeps a screenshot as a PNG in the build folder; a shot taken while time counts is
+        kept once it no longer does."""
+        path = os.path.join(OUT, f"{self.name}-{label}.ppm")
+        with open(path, "wb") as f:
+            f.write(shot.ppm())
+        subprocess.run(["convert", path, path[:-4] + ".png"], check=False)
+        os.remove(path)
 
     def key(self, name):
         self.pointer.key(name)
@@ -413,6 +418,14 @@ class Desktop:
         _, _, values = answer.partition("=")
         extents = [int(v) for v in values.split(",") if v.strip().isdigit()]
         return extents[2] if len(extents) == 4 else 0
+
+    def x_window_rect(self, name):
+        """Where Xwayland has the X window of this name: left, top, width, height."""
+        answer = self.run("xwininfo", "-name", name)
+        values = dict(line.strip().split(":", 1) for line in answer.splitlines()
+                      if line.strip().startswith(("Absolute upper-left", "Width", "Height")))
+        return tuple(int(values[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y",
+                                              "Width", "Height"))
 
     def x_window_shown(self, name):
         """Whether Xwayland shows a window of this name."""
@@ -684,11 +697,14 @@ class Mutter(DBusDesktop):
         return outside + over_field > 3000
 
     def game_focused(self):
-        """Whether the game's window has the keyboard: Xwayland's active window; mutter tells
-        nothing of Wayland clients, so there the box's closing is given a moment."""
-        if self.game_shell() == "xwayland":
+        return self.focused("Drovik")
+
+    def focused(self, name):
+        """Whether the window of this name has the keyboard: Xwayland's active window; mutter
+        tells nothing of Wayland clients, so the game's window there is given a moment."""
+        if name != "Drovik" or self.game_shell() == "xwayland":
             return self.run("xdotool", "getactivewindow", "getwindowname",
-                            check=False).strip() == "Drovik"
+                            check=False).strip() == name
         time.sleep(0.5)
         return True
 
@@ -831,4 +847,7 @@ class KWin(DBusDesktop):
         return any(w["caption"] == NAME_DIALOG for w in self.windows())
 
     def game_focused(self):
-        return (self.game_window() or {}).get("focused")
+        return self.focused("Drovik")
+
+    def focused(self, name):
+        return any(w["caption"] == name and w["active"] for w in self.windows())

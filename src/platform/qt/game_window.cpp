@@ -189,6 +189,11 @@ void GameWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
 }
 
+void GameWindow::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && activation_) activation_(isActiveWindow());
+}
+
 void GameWindow::moveEvent(QMoveEvent* event) {
   QMainWindow::moveEvent(event);
   if (placed_) placed_();

@@ -67,6 +67,8 @@ class GameWindow : public QMainWindow {
   // on another desktop, unmapped), with whether it now is.
   void OnExposure(std::function<void(bool exposed)> handler) { exposure_ = std::move(handler); }
   bool exposed() const { return exposed_; }
+  // Called whenever the window gains the keyboard or loses it to another window.
+  void OnActivation(std::function<void(bool active)> handler) { activation_ = std::move(handler); }
   // Called whenever the window's client area may have moved on the screen in device pixels:
   // the window moved, went to another screen, or the zoom changed.
   void OnPlaced(std::function<void()> handler) { placed_ = std::move(handler); }
@@ -77,6 +79,7 @@ class GameWindow : public QMainWindow {
   // Closing from the frame on a window system that X11CloseRequests does not hear first.
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
 
  private:
@@ -86,6 +89,7 @@ class GameWindow : public QMainWindow {
   std::array<QAction*, kMenuBar.size()> actions_{};
   bool menuByF10_ = false;
   std::function<void(bool)> exposure_;
+  std::function<void(bool)> activation_;
   std::function<void()> placed_;
   bool watchingExposure_ = false;
   bool exposed_ = false;

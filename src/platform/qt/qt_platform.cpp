@@ -96,6 +96,7 @@ QtPlatform::QtPlatform()
   window_->move(primary->geometry().topLeft());
   window_->field().FitScreen();
   window_->OnExposure([this](bool exposed) { Exposed(exposed); });
+  window_->OnActivation([this](bool active) { Activated(active); });
   // The hold is in the field's pixels; a new place or zoom puts it on other device pixels.
   window_->OnPlaced([this] {
     if (clip_ && window_->exposed()) Confine(0);
@@ -178,7 +179,7 @@ void QtPlatform::Confine(int patienceMs) {
     sinceGrabAttempt_.restart();
     return;
   }
-  if (!pointer_.available()) return;
+  if (!pointer_.available() || yielded_) return;
   pointer_.Confine(area, window_->winId(), cursorHidden_, patienceMs);
   sinceGrabAttempt_.restart();
 }
@@ -190,6 +191,27 @@ void QtPlatform::Exposed(bool exposed) {
     pointer_.Release();
   } else if (!pointer_.confined()) {
     Confine(0);  // PumpEvents tries again while another client still holds the pointer
+  }
+}
+
+void QtPlatform::Activated(bool active) {
+  if (!pointer_.available()) return;
+  // A grab outlives the focus: a player who raised another window over a run could not reach
+  // it. Only a loss during a hold yields, so a window manager that never activates the window
+  // still gets it held.
+  if (!active) {
+    if (!clip_) return;
+    yielded_ = true;
+    pointer_.Release();
+    // Xwayland keeps the pointer inside a window that hides it (it takes the hidden cursor for
+    // a game's relative motion), whoever has the keyboard.
+    window_->unsetCursor();
+  } else if (yielded_) {
+    yielded_ = false;
+    if (cursorHidden_) window_->setCursor(Qt::BlankCursor);
+    // Taken again by PumpEvents a moment later: under mutter, a grab taken at once, inside the
+    // click that activated the window, left the cursor shown and the game without its moves.
+    sinceGrabAttempt_.restart();
   }
 }
 
@@ -328,7 +350,7 @@ void QtPlatform::PumpEvents() {
   }
   // The window system refused earlier; it may allow it now. Not while the window cannot be seen:
   // each try puts the pointer on the lane, and the player has gone elsewhere.
-  if (clip_ && !pointer_.confined() && pointer_.available() && window_->exposed() &&
+  if (clip_ && !pointer_.confined() && pointer_.available() && window_->exposed() && !yielded_ &&
       sinceGrabAttempt_.elapsed() >= kGrabRetryMs)
     Confine(0);
   WidenUnheldWaylandHold();

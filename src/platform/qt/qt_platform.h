@@ -103,6 +103,9 @@ class QtPlatform : public Window, public Pointer, public Clock, public Dialogs {
   void FreePointer();
   // Takes the X11 grab back when the window is viewable again during a hold.
   void Exposed(bool exposed);
+  // Lets the X11 grab go while another window has the keyboard, and takes it back once the
+  // game's window has it again.
+  void Activated(bool active);
   void ApplyCursor();
   // Posts a window-system event for the game's next pump.
   void Post(const WindowEvent& event);
@@ -129,6 +132,8 @@ class QtPlatform : public Window, public Pointer, public Clock, public Dialogs {
   std::optional<QMargins> expectedFrame_;  // asked for once, before the window is first shown
   std::optional<Rect32> clip_;  // in force while narrower than the screen, in field pixels
   QElapsedTimer sinceGrabAttempt_;
+  // The hold's X11 grab was let go to another window; taken again when the game's is active.
+  bool yielded_ = false;
   // On Wayland: the compositor did not confine the pointer to the lane, so this run holds it
   // inside the whole window; said once on stderr.
   bool waylandWholeWindow_ = false;
