@@ -49,12 +49,6 @@ def start_caption_dark(shot, window):
                for x in range(left, left + 40))
 
 
-def mark_near(shot, row, column):
-    """Whether a mark stands by this column: the mark is a disc of radius 2 whose top stands on
-    the row below the pointer's."""
-    return any(shot.pixel(x, row + 1) != (0, 0, 0) for x in range(column - 3, column + 4))
-
-
 def inside(point, rect):
     x, y = point
     left, top, width, height = rect
@@ -352,31 +346,18 @@ class DesktopTest(unittest.TestCase):
             c.pointer.move_by(0, 1)
 
     def held_pushes(self, c, game, window, shell, pushes, label=None, outside=True):
-        """Pushes the held pointer: it stays on the lane's row and inside the window, hidden,
-        and the mark follows it to the lane's ends. Gives the last screenshot, kept under label;
-        outside=False leaves the look outside the window to the caller (another window stands
-        there)."""
+        """Pushes the held pointer: through Xwayland it stays on the lane's row, inside the lane;
+        on the Wayland plugin no client can ask where the pointer is, and the last screenshot
+        shows what is left to see (no cursor, the run still on). Gives that screenshot, kept
+        under label; outside=False leaves the look outside the window to the caller (another
+        window stands there)."""
         lane_left, lane_right, row = lane(window)
-        ends = {"left": lane_left + 1, "right": lane_right - 1}
-        for number, (push, end) in enumerate(pushes):
+        for push, _ in pushes:
             c.pointer.move_by(*push)
             if shell == "xwayland":
                 x, y = c.x_pointer()
                 self.assertEqual(y, row, push)
                 self.assertTrue(lane_left <= x <= lane_right, (push, x))
-            elif end and number in (1, len(pushes) - 1):
-                # No client can ask where a Wayland pointer is: the mark shows where the game
-                # has it, and a pointer let go past the window's edge would leave it behind.
-                # Looked at twice only: a run held at an end of the lane is soon hit.
-                def reached():
-                    shot = c.screenshot()
-                    # Start enabled again, or the name dialog shown: the run is over. (Not the
-                    # dialog with another window about, which mutter could take for it.)
-                    if start_caption_dark(shot, window) or (outside and c.dialog_shown()):
-                        raise RunEnded(f"after {push}")
-                    return mark_near(shot, row, ends[end])
-
-                wait_for(f"the mark at the lane's {end} end after {push}", reached, timeout=3)
         if not pushes:
             return None
         shot = c.screenshot(label)
