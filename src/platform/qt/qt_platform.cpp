@@ -38,9 +38,9 @@ constexpr int kOverdueMs = 3 * kFrameMs;
 constexpr qint64 kToolkitPollNs = 1'000'000;
 constexpr int kGrabPatienceMs = 500;
 constexpr int kGrabRetryMs = 250;
-// How long a Wayland compositor has to confine the pointer to the lane before the game holds it
-// inside the window instead: a busy machine can take a few hundred milliseconds to answer, and
-// sway, which grants the lane, must keep it then.
+// How long a Wayland compositor has to confine the pointer to the lane before the game asks for it
+// to be held inside the window instead: a busy machine can take a few hundred milliseconds to
+// answer, and sway, which grants the lane, must keep it then.
 constexpr int kWaylandLanePatienceMs = 1000;
 
 QString ToQString(std::string_view utf8) {
@@ -361,17 +361,29 @@ void QtPlatform::PumpEvents() {
 void QtPlatform::WidenUnheldWaylandHold() {
   // Nothing on Wayland can put the pointer on the lane, and a compositor may confine it only
   // once it stands there (mutter: only if it stood there when asked), which a player crossing a
-  // one-pixel row rarely does. Then it is held inside the window, hidden there, and the mark
+  // one-pixel row rarely does. Then the window is asked to hold it, hidden there, and the mark
   // is kept on the lane by the game all the same.
-  if (!clip_ || waylandWholeWindow_ || !waylandPointer_.requested() ||
+  if (!clip_ || !waylandPointer_.requested() ||
       sinceGrabAttempt_.elapsed() < kWaylandLanePatienceMs || waylandPointer_.Held())
     return;
+  if (waylandWholeWindow_) {
+    // Not even the window: the player is told the pointer may show outside it, as where a
+    // compositor has no pointer constraints.
+    if (!waylandUnheldSaid_) {
+      waylandUnheldSaid_ = true;
+      std::fputs(
+          "drovik: the Wayland compositor did not confine the pointer to the window either, so "
+          "it may leave the window; the mark is kept on the lane all the same\n",
+          stderr);
+    }
+    return;
+  }
   waylandWholeWindow_ = true;
   if (!waylandWholeWindowSaid_) {
     waylandWholeWindowSaid_ = true;
     std::fputs(
-        "drovik: the Wayland compositor did not confine the pointer to the lane, so it is held "
-        "inside the window instead; the mark is kept on the lane all the same\n",
+        "drovik: the Wayland compositor did not confine the pointer to the lane, so the window is "
+        "asked to hold it instead; the mark is kept on the lane all the same\n",
         stderr);
   }
   Confine(0);

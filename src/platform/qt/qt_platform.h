@@ -138,6 +138,8 @@ class QtPlatform : public Window, public Pointer, public Clock, public Dialogs {
   // inside the whole window; said once on stderr.
   bool waylandWholeWindow_ = false;
   bool waylandWholeWindowSaid_ = false;
+  // Nor to the window, a while after that was asked: said once on stderr too.
+  bool waylandUnheldSaid_ = false;
 
   QFont font_;
 };
