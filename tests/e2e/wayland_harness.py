@@ -639,6 +639,10 @@ class Mutter(DBusDesktop):
     def _start(self):
         self._start_bus()
         self.spawn(["pipewire"], output=self._log("pipewire"))
+        # wireplumber started before PipeWire listens gives up at once ("Failed to connect to
+        # PipeWire"), and nothing then links a screen cast to its reader.
+        wait_for("PipeWire's socket", lambda: os.path.exists(os.path.join(self.runtime,
+                                                                           "pipewire-0")))
         self.spawn(["wireplumber"], output=self._log("wireplumber"))
         self.log = self._log("mutter")
         mutter = self.spawn(["mutter", "--headless", "--wayland", "--virtual-monitor",
