@@ -49,6 +49,14 @@ def start_caption_dark(shot, window):
                for x in range(left, left + 40))
 
 
+def mark_near(shot, window, row, column):
+    """Whether the field shows a mark by this column: a disc of radius 2 whose top stands on the
+    row below the pointer's. Only the field's own pixels are looked at."""
+    left, _, _, _ = window["rect"]
+    return any(shot.pixel(x, row + 1) != (0, 0, 0)
+               for x in range(max(column - 3, left), min(column + 4, left + FIELD[0])))
+
+
 def inside(point, rect):
     x, y = point
     left, top, width, height = rect
@@ -252,7 +260,10 @@ class DesktopTest(unittest.TestCase):
                     return None
 
             freed = wait_for("the cursor given back", given_back, timeout=3)
-            c.pointer.move_to(lane_right, field_top + FIELD[1] // 2)
+            # A few columns in from the lane's right end: where Qt draws the window's frame
+            # itself (mutter), the field's last columns hear nothing of the pointer.
+            near_end = lane_right - 4
+            c.pointer.move_to(near_end, field_top + FIELD[1] // 2)
             c.pointer.click()
             wait_for("the other window to lose the keyboard", lambda: not c.focused(RAISED),
                      timeout=5)
@@ -265,7 +276,7 @@ class DesktopTest(unittest.TestCase):
 
                 wait_for("the pointer held on the lane again", on_lane, timeout=5)
             else:
-                self.cross_lane(c, window, lane_right)
+                self.cross_lane(c, window, near_end)
             # Pushes ending at the lane's right end, where the last shot is taken.
             held = self.held_pushes(c, game, window, shell, [PUSHES[0], PUSHES[-1], PUSHES[1]],
                                     outside=False)
@@ -339,18 +350,22 @@ class DesktopTest(unittest.TestCase):
 
     def cross_lane(self, c, window, column=None):
         """Nothing can put a Wayland pointer anywhere: the hold begins where it enters the lane,
-        so it goes down across it a pixel at a time (by the field's middle unless told)."""
+        so it goes down across it a pixel at a time (by the field's middle unless told), and
+        rests on it a moment, as a player's hand would: mutter and KWin confine a pointer only
+        where it stands when asked, and the game asks again once it sees it there."""
         column = window["rect"][0] + FIELD[0] // 2 if column is None else column
         c.pointer.move_to(column, lane(window)[2] - 4)
-        for _ in range(8):
+        for step in range(8):
             c.pointer.move_by(0, 1)
+            if step == 3:
+                time.sleep(0.2)
 
     def held_pushes(self, c, game, window, shell, pushes, label=None, outside=True):
         """Pushes the held pointer: through Xwayland it stays on the lane's row, inside the lane;
-        on the Wayland plugin no client can ask where the pointer is, and the last screenshot
-        shows what is left to see (no cursor, the run still on). Gives that screenshot, kept
-        under label; outside=False leaves the look outside the window to the caller (another
-        window stands there)."""
+        on the Wayland plugin no client can ask where the pointer is, so the last screenshot
+        shows the mark at the lane's end the last push went to, no cursor and the run still on.
+        Gives that screenshot, kept under label; outside=False leaves the look outside the
+        window to the caller (another window stands there)."""
         lane_left, lane_right, row = lane(window)
         for push, _ in pushes:
             c.pointer.move_by(*push)
@@ -360,9 +375,31 @@ class DesktopTest(unittest.TestCase):
                 self.assertTrue(lane_left <= x <= lane_right, (push, x))
         if not pushes:
             return None
-        shot = c.screenshot(label)
-        if start_caption_dark(shot, window):
-            raise RunEnded("at the last look")  # a result screen shows nothing of a hold
+        end = pushes[-1][1]
+        if shell != "xwayland" and end:
+            # KWin keeps a confined pointer where it was when a move would take it out, so a
+            # push in moves of 100 pixels stops short of the end: it is brought on in ever
+            # smaller moves, as a hand would (elsewhere they change nothing).
+            for step in (64, 32, 16, 8, 4, 2, 1):
+                c.pointer.move_by(step if end == "right" else -step, 0)
+        column = {"left": lane_left + 1, "right": lane_right - 1}.get(end)
+
+        def looked():
+            shot = c.screenshot()
+            if start_caption_dark(shot, window):
+                raise RunEnded("at the last look")  # a result screen shows nothing of a hold
+            # No client can ask where a Wayland pointer is: the mark shows where the game has
+            # it. The push before came from the other end, and a pointer let go past the
+            # window's edge would have left the mark there. (Looked for at the end only: a run
+            # held at an end of the lane is soon hit.)
+            if shell != "xwayland" and column and not mark_near(shot, window, row, column):
+                return None
+            return shot
+
+        shot = wait_for(f"the mark at the lane's {end} end after {pushes[-1][0]}", looked,
+                        timeout=3)
+        if label:
+            c.keep(shot, label)
         if outside:
             self.check_no_cursor_outside(c, window, shot)
         # No cursor over the field either: a drawn one would bring its grey edges.

@@ -3,7 +3,9 @@
 #include <qpa/qplatformwindow.h>
 #include <QAction>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMenuBar>
@@ -125,11 +127,21 @@ void FieldView::paintEvent(QPaintEvent*) {
 }
 
 void FieldView::mouseMoveEvent(QMouseEvent* event) {
-  const QPointF at = (QPointF(mapTo(window(), QPoint(0, 0))) + event->position()) * ratio_;
+  sink_(MoveTo(event->position(), event->buttons(), event->modifiers()));
+}
+
+void FieldView::ReportPointer() {
+  sink_(MoveTo(mapFromGlobal(QCursor::pos()).toPointF(), Qt::NoButton,
+               QGuiApplication::keyboardModifiers()));
+}
+
+PointerMoved FieldView::MoveTo(QPointF local, Qt::MouseButtons buttons,
+                               Qt::KeyboardModifiers modifiers) const {
+  const QPointF at = (QPointF(mapTo(window(), QPoint(0, 0))) + local) * ratio_;
   const QPoint image = ImageOrigin();
-  sink_(PointerMoved{MouseButtons(event->buttons()), ShiftState(event->modifiers()),
-                     static_cast<float>(FieldPixelAt(at.x(), image.x(), zoom_)),
-                     static_cast<float>(FieldPixelAt(at.y(), image.y(), zoom_))});
+  return PointerMoved{MouseButtons(buttons), ShiftState(modifiers),
+                      static_cast<float>(FieldPixelAt(at.x(), image.x(), zoom_)),
+                      static_cast<float>(FieldPixelAt(at.y(), image.y(), zoom_))};
 }
 
 GameWindow::GameWindow(const Surface& visible, EventSink sink)

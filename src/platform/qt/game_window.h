@@ -41,6 +41,8 @@ class FieldView : public QWidget {
   // Chooses the zoom for the screen the window stands on now and sizes the view for it; gives
   // whether anything changed.
   bool FitScreen();
+  // Reports a move to where the pointer stands now, as if it had just moved there.
+  void ReportPointer();
 
  protected:
   bool event(QEvent* event) override;
@@ -48,6 +50,9 @@ class FieldView : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
 
  private:
+  PointerMoved MoveTo(QPointF local, Qt::MouseButtons buttons,
+                      Qt::KeyboardModifiers modifiers) const;
+
   OpaqueFrame frame_;
   EventSink sink_;
   int zoom_ = 1;

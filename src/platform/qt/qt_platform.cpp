@@ -151,6 +151,11 @@ void QtPlatform::ClipCursor(const Rect32& rect) {
   queue_.HoldPointerIn(rect, place.client.x(), place.client.y());
   waylandWholeWindow_ = false;
   Confine(kGrabPatienceMs);
+  // Elsewhere the hold puts the pointer on the lane, and the window hears of that move. Nothing
+  // on Wayland can move the pointer, so the game hears of one to where it stands, which it holds
+  // to the lane: else it would go on with the last run's position until the pointer reaches
+  // the field, which may be seconds later.
+  if (waylandPointer_.available()) window_->field().ReportPointer();
 }
 
 void QtPlatform::Confine(int patienceMs) {
@@ -347,6 +352,7 @@ void QtPlatform::PumpEvents() {
   if (!sinceToolkit_.isValid() || sinceToolkit_.nsecsElapsed() >= kToolkitPollNs) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     sinceToolkit_.start();
+    waylandPointer_.Update();
   }
   // The window system refused earlier; it may allow it now. Not while the window cannot be seen:
   // each try puts the pointer on the lane, and the player has gone elsewhere.
@@ -360,8 +366,9 @@ void QtPlatform::PumpEvents() {
 
 void QtPlatform::WidenUnheldWaylandHold() {
   // Nothing on Wayland can put the pointer on the lane, and a compositor may confine it only
-  // once it stands there (mutter: only if it stood there when asked), which a player crossing a
-  // one-pixel row rarely does. Then the window is asked to hold it, hidden there, and the mark
+  // once it stands there (mutter and KWin: only if it stood there when asked, so the lane is
+  // asked for again whenever the pointer is seen on it), which a player crossing a one-pixel
+  // row rarely does. Then the window is asked to hold it, hidden there, and the mark
   // is kept on the lane by the game all the same.
   if (!clip_ || !waylandPointer_.requested() ||
       sinceGrabAttempt_.elapsed() < kWaylandLanePatienceMs || waylandPointer_.Held())

@@ -8,6 +8,7 @@
 #include <wayland-client.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -36,6 +37,41 @@ void Unconfined(void* data, zwp_confined_pointer_v1*) {
 }
 
 constexpr zwp_confined_pointer_v1_listener kConfinedListener{Confined, Unconfined};
+
+// Only where the pointer stands matters here; the toolkit's own wl_pointer does the rest.
+void PointerEntered(void* data, wl_pointer*, uint32_t, wl_surface* surface, wl_fixed_t x,
+                    wl_fixed_t y) {
+  static_cast<WaylandPointer*>(data)->Entered(surface, wl_fixed_to_double(x),
+                                              wl_fixed_to_double(y));
+}
+void PointerLeft(void* data, wl_pointer*, uint32_t, wl_surface*) {
+  static_cast<WaylandPointer*>(data)->Left();
+}
+void PointerMoved(void* data, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y) {
+  static_cast<WaylandPointer*>(data)->Moved(wl_fixed_to_double(x), wl_fixed_to_double(y));
+}
+void PointerButton(void*, wl_pointer*, uint32_t, uint32_t, uint32_t, uint32_t) {}
+void PointerAxis(void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {}
+void PointerFrame(void*, wl_pointer*) {}
+void PointerAxisSource(void*, wl_pointer*, uint32_t) {}
+void PointerAxisStop(void*, wl_pointer*, uint32_t, uint32_t) {}
+void PointerAxisDiscrete(void*, wl_pointer*, uint32_t, int32_t) {}
+
+// Every event of a version 5 pointer, the newest this seat is bound at; the members for later
+// versions, which vary with the installed headers, stay empty.
+constexpr wl_pointer_listener kPointerListener = [] {
+  wl_pointer_listener listener{};
+  listener.enter = PointerEntered;
+  listener.leave = PointerLeft;
+  listener.motion = PointerMoved;
+  listener.button = PointerButton;
+  listener.axis = PointerAxis;
+  listener.frame = PointerFrame;
+  listener.axis_source = PointerAxisSource;
+  listener.axis_stop = PointerAxisStop;
+  listener.axis_discrete = PointerAxisDiscrete;
+  return listener;
+}();
 
 template <typename T>
 T* Bind(wl_registry* registry, uint32_t name, const wl_interface& interface, uint32_t version) {
@@ -117,7 +153,11 @@ void WaylandPointer::Confine(QWindow* window, const QRect& area) {
       QGuiApplication::platformNativeInterface()->nativeResourceForWindow("surface", window));
   if (surface == nullptr) return;
   // Asked for now, when the seat surely has a pointer: one asked for before would stay inert.
-  if (pointer_ == nullptr) pointer_ = wl_seat_get_pointer(seat_);
+  // The compositor says where the pointer enters our surface on a new one too.
+  if (pointer_ == nullptr) {
+    pointer_ = wl_seat_get_pointer(seat_);
+    wl_pointer_add_listener(pointer_, &kPointerListener, this);
+  }
   // The buffer's scale: device pixels a side of one surface coordinate (Qt's own scale factor
   // from the environment is already in the surface's coordinates).
   const int scale = std::max(1, static_cast<int>(window->handle()->devicePixelRatio()));
@@ -130,13 +170,56 @@ void WaylandPointer::Confine(QWindow* window, const QRect& area) {
   const int bottom = std::max(top + 1, (area.bottom() + 1) / scale);
   // The surface's coordinates include decorations Qt draws itself.
   const QMargins frame = window->handle()->frameMargins();
+  // Where Qt draws the frame itself, it hands the window only positions that round to a pixel
+  // short of the content's right and bottom edges by the frame's width there (what lies between
+  // reaches nothing), and a confined pointer may stand on the rectangle's far edges: a rectangle
+  // reaching into that band stops before it.
+  const QSize content = window->handle()->geometry().size() / scale;
+  const int shortRight =
+      frame.right() > 0 ? std::min(right, content.width() - frame.right() - 1) : right;
+  const int shortBottom =
+      frame.bottom() > 0 ? std::min(bottom, content.height() - frame.bottom() - 1) : bottom;
+  surface_ = surface;
+  region_ = QRect(left + frame.left(), top + frame.top(), std::max(1, shortRight - left),
+                  std::max(1, shortBottom - top));
+  Ask();
+}
+
+void WaylandPointer::Ask() {
   wl_region* region = wl_compositor_create_region(compositor_);
-  wl_region_add(region, left + frame.left(), top + frame.top(), right - left, bottom - top);
+  wl_region_add(region, region_.x(), region_.y(), region_.width(), region_.height());
   confined_ = zwp_pointer_constraints_v1_confine_pointer(
-      constraints_, surface, pointer_, region, ZWP_POINTER_CONSTRAINTS_V1_LIFETIME_PERSISTENT);
+      constraints_, surface_, pointer_, region, ZWP_POINTER_CONSTRAINTS_V1_LIFETIME_PERSISTENT);
   zwp_confined_pointer_v1_add_listener(confined_, &kConfinedListener, this);
   wl_region_destroy(region);
   wl_display_flush(display_);
+  askedInside_ = Inside();
+}
+
+bool WaylandPointer::Inside() const {
+  return over_ != nullptr && over_ == surface_ &&
+         region_.contains(static_cast<int>(std::floor(x_)), static_cast<int>(std::floor(y_)));
+}
+
+void WaylandPointer::Entered(wl_surface* surface, double x, double y) {
+  over_ = surface;
+  Moved(x, y);
+}
+
+void WaylandPointer::Moved(double x, double y) {
+  x_ = x;
+  y_ = y;
+  if (!Inside()) askedInside_ = false;
+}
+
+void WaylandPointer::Update() {
+  if (confined_ == nullptr) return;
+  wl_display_dispatch_queue_pending(display_, queue_);
+  if (held_ || askedInside_ || !Inside()) return;
+  // Only one constraint a surface: the old one goes first.
+  zwp_confined_pointer_v1_destroy(confined_);
+  confined_ = nullptr;
+  Ask();
 }
 
 bool WaylandPointer::Held() {
@@ -148,6 +231,7 @@ bool WaylandPointer::Held() {
 
 void WaylandPointer::Release() {
   held_ = false;
+  askedInside_ = false;
   if (confined_ == nullptr) return;
   zwp_confined_pointer_v1_destroy(confined_);
   confined_ = nullptr;
