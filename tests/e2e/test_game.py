@@ -82,14 +82,20 @@ class RunTest(unittest.TestCase):
 
     def test_pointer_is_held_again_when_the_window_is_back_on_the_screen(self):
         # A window manager unmaps the window when it is minimised or its desktop is left; the X
-        # server then drops the grab without a word to the game.
+        # server then drops the grab without a word to the game. Restoring it, the window manager
+        # maps it and gives it the keyboard again (the game lets the pointer go while another
+        # window has the keyboard).
         with session("unmapped") as s:
             s.start_run()
             lane_left, lane_right, row = s.lane()
             s.xdotool("windowunmap", "--sync", s.window)
             self.assertTrue(s.pointer_is_free())
             s.xdotool("windowmap", "--sync", s.window)
-            wait_for("the pointer on the lane again", lambda: s.pointer()[1] == row, timeout=5)
+            s.xdotool("windowfocus", "--sync", s.window)
+            # Held again a moment later: the keyboard's loss at the unmap may reach the game
+            # after the window is back, and let go a grab it had taken again meanwhile.
+            wait_for("the pointer held on the lane again",
+                     lambda: s.move_pointer(0, 0)[1] == row, timeout=5)
             for target in [(0, 0), (SCREEN[0] - 1, SCREEN[1] - 1)]:
                 x, y = s.move_pointer(*target)
                 self.assertEqual(y, row, target)
