@@ -101,6 +101,7 @@ class WholeSessionTest(unittest.TestCase):
             self.assertNotEqual(s.js(cursor), "none")
             self.assertEqual(s.accessible("image")[0][0], "Drovik: the run waits.")
             time.sleep(0.2)  # the last frame before the hold may still be on its way
+            s.screenshot("web-held")
             held = s.field_pixels()
             time.sleep(0.5)
             self.assertEqual(s.field_pixels(), held, "the playfield moved while the run was held")
@@ -623,6 +624,7 @@ class OfflineTest(unittest.TestCase):
             self.offline(s, True)
             s.stop_serving()
             s.load()
+            s.screenshot("web-offline-start")
             s.key("Escape", "Escape", 27)
             wait_for("the name box", lambda: s.open_dialog() == "drovik-input")
             s.click("#drovik-input button[value=ok]")
