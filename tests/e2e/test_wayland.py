@@ -126,6 +126,10 @@ def output_rect(c, name):
     return (rect["x"], rect["y"], rect["width"], rect["height"]), output["scale"]
 
 
+class RunEnded(Exception):
+    """A disc ended the run before the checks were through."""
+
+
 @unittest.skipUnless(os.geteuid() == 0, "the compositor's namespaces and its user need root")
 class WaylandScaleTest(unittest.TestCase):
     """At whole output scales, through Xwayland and on Qt's Wayland plugin, also on a second
@@ -144,9 +148,28 @@ class WaylandScaleTest(unittest.TestCase):
                         raise
 
     def check(self, c, env, shell, output):
+        # A run held at an end of the lane may be hit before its mark is seen there, more so on
+        # a busy machine; that run is played again rather than counted.
+        for attempt in range(3):
+            try:
+                self.run_once(c, env, shell, output)
+                return
+            except RunEnded:
+                if attempt == 2:
+                    raise
+
+    def run_once(self, c, env, shell, output):
         c.swaymsg("focus", "output", output)
         (out_left, _, out_width, _), scale = output_rect(c, output)
         game, window = c.start_game(env)
+        try:
+            self.pushed_and_hit(c, game, window, shell, out_left, out_width, scale)
+        finally:
+            if game.poll() is None:
+                game.kill()
+                game.wait()
+
+    def pushed_and_hit(self, c, game, window, shell, out_left, out_width, scale):
         self.assertEqual(window["shell"], shell)
         # On the output it was started on, centred as the compositor or the game place it.
         logical = window["rect"]
@@ -209,8 +232,12 @@ class WaylandScaleTest(unittest.TestCase):
             if shell == "xwayland":
                 self.assertEqual(c.x_pointer()[1], held, push)
 
-            wait_for(f"the mark on the lane's row after {push}",
-                     lambda: mark(column) == (lane_row + 1, column), timeout=5)
+            def at_column():
+                if c.window(NAME_DIALOG):
+                    raise RunEnded(f"after {push}")
+                return mark(column) == (lane_row + 1, column)
+
+            wait_for(f"the mark on the lane's row after {push}", at_column, timeout=5)
         # Held still, the pointer is reached by an obstacle: the run ends by a hit.
         wait_for("the end of the run", lambda: c.window(NAME_DIALOG), timeout=60)
         self.assertIsNone(game.poll())
