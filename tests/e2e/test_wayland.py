@@ -143,7 +143,6 @@ class WaylandScaleTest(unittest.TestCase):
                     try:
                         self.check(c, env, shell, output)
                     except BaseException:
-                        c.screenshot("failure")
                         print(c.game_output())
                         raise
 
@@ -164,6 +163,11 @@ class WaylandScaleTest(unittest.TestCase):
         game, window = c.start_game(env)
         try:
             self.pushed_and_hit(c, game, window, shell, out_left, out_width, scale)
+        except RunEnded:
+            raise
+        except BaseException:
+            c.screenshot("failure")
+            raise
         finally:
             if game.poll() is None:
                 game.kill()
@@ -202,12 +206,14 @@ class WaylandScaleTest(unittest.TestCase):
 
         def mark(column):
             """The newest mark's top row and middle column, in field pixels, once it stands at
-            column."""
+            column. Only the columns the mark would cover are looked at: the discs falling
+            through the lane's rows elsewhere are not the mark."""
             shot = c.screenshot()
             to_field = lambda at, origin: int((at - origin) // zoom)
             band = range(round(image_top + (lane_row - 3) * zoom),
                          round(image_top + (lane_row + 8) * zoom))
-            columns = range(image_left, round(image_left + FIELD[0] * zoom))
+            columns = range(round(image_left + max(column - 2, 0) * zoom),
+                            round(image_left + min(column + 3, FIELD[0]) * zoom))
             for y in band:
                 if any(shot.pixel(x, y) != BLACK for x in columns):
                     lit = [x for dy in range(round(5 * zoom)) for x in columns
